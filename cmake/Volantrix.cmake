@@ -1,0 +1,41 @@
+# volantrix_library(<name> [DEPS <targets>...])
+# One static library per source folder, from every .cpp in it (subfolders
+# included). Tests, benchmarks and fuzz targets find new files the same way.
+function(volantrix_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# volantrix_tests(<subsystem> <libraries>...): tests/<subsystem>/*_test.cpp
+# become one GoogleTest executable, run headless through CTest.
+function(volantrix_tests subsystem)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subsystem}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(exe test_${subsystem})
+  add_executable(${exe} ${sources})
+  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${exe} PRIVATE
+    VOLANTRIX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    VOLANTRIX_CONTENT_DIR="${VOLANTRIX_CONTENT_DIR}"
+    VOLANTRIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${VOLANTRIX_TEST_ENV}" TIMEOUT 600)
+endfunction()
+
+# volantrix_generated_content(<outputs>...): files a tools/ generator writes
+# into the content folder (its add_custom_command names them as OUTPUT).
+function(volantrix_generated_content)
+  set_property(GLOBAL APPEND PROPERTY VOLANTRIX_CONTENT_OUTPUTS ${ARGN})
+endfunction()
