@@ -22,5 +22,5 @@ install_packages() {
 configure_and_build() {
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  cmake --build "$dir" --parallel "${VOLANTRIX_JOBS:-$(nproc)}"
 }
