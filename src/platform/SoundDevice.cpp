@@ -44,21 +44,13 @@ int32_t SoundDevice::setDefaultPrimaryFormat()
     return setPrimaryFormat(AUDIO_FORMAT_PCM, 2, 22050, 16);
 }
 
-int32_t SoundDevice::setPrimaryFormat(uint16_t formatTag, uint16_t channels, uint32_t samplesPerSecond,
-                                      uint16_t bitsPerSample)
+// The mixer keeps the output's own rate and speaker layout and converts every
+// buffer to it, as the sound API itself came to do; the requested format
+// changes nothing audible, and its result was never looked at.
+int32_t SoundDevice::setPrimaryFormat(uint16_t, uint16_t, uint32_t, uint16_t)
 {
     if (!device_)
         return AUDIO_ERR_UNINITIALIZED;
-    AudioFormat format;
-    format.formatTag = formatTag;
-    format.channels = channels;
-    format.samplesPerSecond = samplesPerSecond;
-    format.bitsPerSample = bitsPerSample;
-    format.blockAlign = uint16_t(bitsPerSample / 8 * channels);
-    format.avgBytesPerSecond = format.blockAlign * samplesPerSecond;
-    // The output format is a request: the mixer plays every buffer whatever
-    // rate it settles on, so its answer is not needed.
-    device_->setOutputFormat(format);
     AudioListener& listener = device_->listener();
     const int32_t result = listener.setRolloffFactor(LISTENER_ROLLOFF);
     listener_ = &listener;

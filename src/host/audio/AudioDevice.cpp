@@ -68,8 +68,8 @@ std::unique_ptr<AudioDevice::Handles> finishContext(ALCdevice* device, const ALC
 
 } // namespace
 
-AudioDevice::AudioDevice(std::unique_ptr<Handles> handles, bool loopback, int sampleRate)
-    : handles_(std::move(handles)), loopback_(loopback), sampleRate_(sampleRate)
+AudioDevice::AudioDevice(std::unique_ptr<Handles> handles, bool loopback)
+    : handles_(std::move(handles)), loopback_(loopback)
 {
 }
 
@@ -83,9 +83,7 @@ std::unique_ptr<AudioDevice> AudioDevice::openDefault(int32_t& result)
     auto handles = finishContext(device, nullptr, result);
     if (!handles)
         return nullptr;
-    ALCint rate = 0;
-    alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
-    return std::unique_ptr<AudioDevice>(new AudioDevice(std::move(handles), false, rate));
+    return std::unique_ptr<AudioDevice>(new AudioDevice(std::move(handles), false));
 }
 
 bool AudioDevice::loopbackAvailable()
@@ -124,7 +122,7 @@ std::unique_ptr<AudioDevice> AudioDevice::openLoopback(int sampleRate, int32_t& 
     if (!handles)
         return nullptr;
     handles->renderSamples = render;
-    return std::unique_ptr<AudioDevice>(new AudioDevice(std::move(handles), true, sampleRate));
+    return std::unique_ptr<AudioDevice>(new AudioDevice(std::move(handles), true));
 }
 
 AudioDevice::~AudioDevice()
@@ -161,22 +159,6 @@ bool AudioDevice::renderLoopback(float* out, int frames)
         return false;
     handles_->renderSamples(handles_->device, out, frames);
     return true;
-}
-
-int32_t AudioDevice::setOutputFormat(const AudioFormat& format)
-{
-    if (!validFormat(format))
-        return AUDIO_ERR_BAD_FORMAT;
-    if (loopback_ || !alcIsExtensionPresent(handles_->device, "ALC_SOFT_HRTF"))
-        return AUDIO_OK;
-    auto reset = reinterpret_cast<LPALCRESETDEVICESOFT>(alcGetProcAddress(handles_->device, "alcResetDeviceSOFT"));
-    const ALCint attributes[] = {ALC_FREQUENCY, ALCint(format.samplesPerSecond), 0};
-    if (!reset || !reset(handles_->device, attributes))
-        return AUDIO_ERR_FAIL;
-    ALCint rate = 0;
-    alcGetIntegerv(handles_->device, ALC_FREQUENCY, 1, &rate);
-    sampleRate_ = rate;
-    return AUDIO_OK;
 }
 
 int32_t AudioListener::setPosition(const Vector3& position)

@@ -54,13 +54,8 @@ public:
     AudioDevice& operator=(const AudioDevice&) = delete;
 
     bool isLoopback() const { return loopback_; }
-    int sampleRate() const { return sampleRate_; }
     // Mixes the next frames of a loopback device into out (2 floats a frame).
     bool renderLoopback(float* out, int frames);
-
-    // The mixing format the program asks for; a real device is reset to its
-    // rate, a loopback device keeps the rate its test chose.
-    int32_t setOutputFormat(const AudioFormat& format);
 
     AudioListener& listener() { return listener_; }
 
@@ -75,14 +70,13 @@ private:
     friend class AudioBuffer;
     friend class AudioListener;
 
-    AudioDevice(std::unique_ptr<Handles> handles, bool loopback, int sampleRate);
+    AudioDevice(std::unique_ptr<Handles> handles, bool loopback);
     void makeCurrent() const;
     void attach(AudioBuffer* buffer);
     void detach(AudioBuffer* buffer);
 
     std::unique_ptr<Handles> handles_;
     bool loopback_ = false;
-    int sampleRate_ = 0;
     AudioListener listener_{*this};
     std::vector<AudioBuffer*> buffers_;
 };
