@@ -7,6 +7,7 @@
 
 #include "host/audio/AudioDevice.h"
 #include "host/audio/AudioErrors.h"
+#include "host/audio/OpenAlFrame.h"
 
 namespace vx {
 
@@ -162,50 +163,49 @@ int32_t AudioBuffer::setFrequency(uint32_t samplesPerSecond)
     return AUDIO_OK;
 }
 
-int32_t AudioBuffer::setPosition(const Vector3& position)
+int32_t AudioBuffer::setSourceVector(int param, const Vector3& v)
 {
     if (!is3D_)
         return AUDIO_ERR_INVALID_CALL;
     if (!live())
         return AUDIO_ERR_UNINITIALIZED;
-    alSource3f(source_, AL_POSITION, position.x, position.y, -position.z);
+    ALfloat converted[3];
+    toOpenAl(v, converted);
+    alSourcefv(source_, param, converted);
     return AUDIO_OK;
+}
+
+int32_t AudioBuffer::setSourceDistance(int param, float distance, float& field)
+{
+    if (!is3D_)
+        return AUDIO_ERR_INVALID_CALL;
+    if (!finitePositive(distance))
+        return AUDIO_ERR_INVALID_PARAM;
+    if (!live())
+        return AUDIO_ERR_UNINITIALIZED;
+    field = distance;
+    alSourcef(source_, param, distance);
+    return AUDIO_OK;
+}
+
+int32_t AudioBuffer::setPosition(const Vector3& position)
+{
+    return setSourceVector(AL_POSITION, position);
 }
 
 int32_t AudioBuffer::setVelocity(const Vector3& velocity)
 {
-    if (!is3D_)
-        return AUDIO_ERR_INVALID_CALL;
-    if (!live())
-        return AUDIO_ERR_UNINITIALIZED;
-    alSource3f(source_, AL_VELOCITY, velocity.x, velocity.y, -velocity.z);
-    return AUDIO_OK;
+    return setSourceVector(AL_VELOCITY, velocity);
 }
 
 int32_t AudioBuffer::setMinDistance(float distance)
 {
-    if (!is3D_)
-        return AUDIO_ERR_INVALID_CALL;
-    if (!finitePositive(distance))
-        return AUDIO_ERR_INVALID_PARAM;
-    if (!live())
-        return AUDIO_ERR_UNINITIALIZED;
-    minDistance_ = distance;
-    alSourcef(source_, AL_REFERENCE_DISTANCE, distance);
-    return AUDIO_OK;
+    return setSourceDistance(AL_REFERENCE_DISTANCE, distance, minDistance_);
 }
 
 int32_t AudioBuffer::setMaxDistance(float distance)
 {
-    if (!is3D_)
-        return AUDIO_ERR_INVALID_CALL;
-    if (!finitePositive(distance))
-        return AUDIO_ERR_INVALID_PARAM;
-    if (!live())
-        return AUDIO_ERR_UNINITIALIZED;
-    maxDistance_ = distance;
-    alSourcef(source_, AL_MAX_DISTANCE, distance);
-    return AUDIO_OK;
+    return setSourceDistance(AL_MAX_DISTANCE, distance, maxDistance_);
 }
 
 } // namespace vx

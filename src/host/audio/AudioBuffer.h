@@ -66,6 +66,8 @@ private:
     void release();
     void applyRolloff(float factor);
     bool live() const;
+    int32_t setSourceVector(int param, const Vector3& v);
+    int32_t setSourceDistance(int param, float distance, float& field);
 
     AudioDevice* device_ = nullptr;
     AudioFormat format_;

@@ -8,6 +8,7 @@
 
 #include "host/audio/AudioBuffer.h"
 #include "host/audio/AudioErrors.h"
+#include "host/audio/OpenAlFrame.h"
 
 namespace vx {
 
@@ -18,15 +19,6 @@ struct AudioDevice::Handles {
 };
 
 namespace {
-
-// The simulator's frame is left-handed with z forward; OpenAL's is
-// right-handed with -z forward. Mirroring z maps one onto the other.
-void toOpenAl(const Vector3& v, ALfloat out[3])
-{
-    out[0] = v.x;
-    out[1] = v.y;
-    out[2] = -v.z;
-}
 
 bool validFormat(const AudioFormat& f)
 {
@@ -161,22 +153,23 @@ bool AudioDevice::renderLoopback(float* out, int frames)
     return true;
 }
 
-int32_t AudioListener::setPosition(const Vector3& position)
+int32_t AudioListener::setVector(int param, const Vector3& v)
 {
     device_.makeCurrent();
-    ALfloat p[3];
-    toOpenAl(position, p);
-    alListenerfv(AL_POSITION, p);
+    ALfloat converted[3];
+    toOpenAl(v, converted);
+    alListenerfv(param, converted);
     return AUDIO_OK;
+}
+
+int32_t AudioListener::setPosition(const Vector3& position)
+{
+    return setVector(AL_POSITION, position);
 }
 
 int32_t AudioListener::setVelocity(const Vector3& velocity)
 {
-    device_.makeCurrent();
-    ALfloat v[3];
-    toOpenAl(velocity, v);
-    alListenerfv(AL_VELOCITY, v);
-    return AUDIO_OK;
+    return setVector(AL_VELOCITY, velocity);
 }
 
 int32_t AudioListener::setOrientation(const Vector3& front, const Vector3& top)

@@ -35,6 +35,7 @@ public:
 private:
     friend class AudioDevice;
     explicit AudioListener(AudioDevice& device) : device_(device) {}
+    int32_t setVector(int param, const Vector3& v);
     AudioDevice& device_;
     float rolloff_ = 1.0f;
 };
