@@ -66,6 +66,10 @@ TEST_F(AudioTest, TwoDimensionalMonoIsCentredAndPanMovesIt)
     const test::Levels left = settledLevels(*device);
     EXPECT_GT(left.left, 3.0 * left.right);
     EXPECT_NEAR(left.left, right.right, 0.01 * left.left);
+    ASSERT_EQ(buffer->setPan(0), AUDIO_OK);
+    const test::Levels back = settledLevels(*device);
+    EXPECT_NEAR(back.left, centre.left, 0.01 * centre.left);
+    EXPECT_NEAR(back.right, centre.right, 0.01 * centre.right);
     EXPECT_EQ(buffer->setPan(10001), AUDIO_ERR_INVALID_PARAM);
 }
 
@@ -211,6 +215,20 @@ TEST_F(AudioTest, ThreeDimensionalBuffersTakeMonoOnly)
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->frames(), 1000u);
     EXPECT_EQ(buffer->setPosition({1, 0, 0}), AUDIO_ERR_INVALID_CALL);
+}
+
+TEST_F(AudioTest, StereoKeepsItsChannelsApart)
+{
+    // Left channel a tone, right channel silent.
+    const auto mono = test::sineBytes(RATE * 2, RATE);
+    std::vector<uint8_t> stereo;
+    for (size_t i = 0; i < mono.size(); i += 2)
+        stereo.insert(stereo.end(), {mono[i], mono[i + 1], 0, 0});
+    std::unique_ptr<AudioBuffer> buffer;
+    ASSERT_EQ(device->createBuffer(test::pcmFormat(2, RATE), stereo.data(), stereo.size(), false, buffer), AUDIO_OK);
+    buffer->play(true);
+    const test::Levels l = settledLevels(*device);
+    EXPECT_GT(l.left, 3.0 * l.right);
 }
 
 TEST_F(AudioTest, UnplayableFormatsAndSizesAreRefused)

@@ -230,9 +230,10 @@ int32_t AudioDevice::createBuffer(const AudioFormat& format, const uint8_t* samp
         alSourcef(source, AL_MAX_DISTANCE, AUDIO_DEFAULT_MAX_DISTANCE);
         alSourcef(source, AL_ROLLOFF_FACTOR, listener_.rolloff_);
     } else {
-        // A 2D sound sits on the listener and never fades with distance.
+        // A 2D sound sits straight ahead of the listener, where pan 0 puts
+        // it, and never fades with distance.
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        alSource3f(source, AL_POSITION, 0.0f, 0.0f, -1.0f);
         alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
     }
     out.reset(new AudioBuffer(this, format, frames, is3D, source, buffer));
