@@ -20,9 +20,9 @@ bool finitePositive(float v)
     return std::isfinite(v) && v > 0.0f;
 }
 
-// Azimuth in radians, positive to the right, at which a source is heard with
-// the far side lowered by the given hundredths of a decibel under a
-// constant-power law.
+// Azimuth in radians, positive to the right, at which a constant-power pan
+// would lower the far side by the given hundredths of a decibel; OpenAL's own
+// panning law then sets the exact gains.
 double panAzimuth(int32_t pan)
 {
     const double ratio = std::pow(10.0, pan / 2000.0);
