@@ -17,7 +17,7 @@ constexpr int32_t AUDIO_ERR_BAD_FORMAT = int32_t(0x88780064u);
 constexpr int32_t AUDIO_ERR_NO_DRIVER = int32_t(0x88780078u);
 constexpr int32_t AUDIO_ERR_UNINITIALIZED = int32_t(0x887800AAu);
 
-// The codes' names, as the error dialog shows them ("" for other codes).
+// The name of a code for the error dialog ("" for codes not listed here).
 const char* audioErrorName(int32_t code);
 
 } // namespace vx
