@@ -21,64 +21,56 @@ const KeyBinding* boundInput(int action)
     return isValidBinding(binding) ? &binding : nullptr;
 }
 
-bool isGameController(int controller) { return controller >= FIRST_GAME_CONTROLLER; }
+// Pressed (went active at the latest poll) when `pressed`, else held.
+bool bindingActive(int action, bool pressed)
+{
+    const KeyBinding* binding = boundInput(action);
+    if (!binding)
+        return false;
+    const int controller = bindingController(binding->code);
+    const int index = bindingIndex(binding->code);
+    const int joystick = controller - FIRST_GAME_CONTROLLER;
+    switch (binding->kind) {
+    case BINDING_KEY:
+        if (!inputDevices)
+            return false;
+        return pressed ? inputDevices->keyPressed(binding->code) : inputDevices->keyDown(binding->code);
+    case BINDING_BUTTON:
+        // Serial transmitter interfaces are not part of this build: their
+        // buttons read as a closed interface, which never fires.
+        if (!inputDevices || joystick < 0)
+            return false;
+        return pressed ? inputDevices->joystickButtonPressed(joystick, index)
+                       : inputDevices->joystickButtonDown(joystick, index);
+    case BINDING_CHANNEL: {
+        const float live = settings.liveChannels[controller].calibratedValue(index);
+        if (!pressed)
+            return live > CHANNEL_SWITCH_THRESHOLD;
+        return live >= CHANNEL_SWITCH_THRESHOLD &&
+               settings.previousChannels[controller].calibratedValue(index) < CHANNEL_SWITCH_THRESHOLD;
+    }
+    case BINDING_POV:
+        if (!inputDevices)
+            return false;
+        return pressed ? inputDevices->joystickPovPressed(joystick, index) : inputDevices->joystickPovActive(joystick, index);
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
-// Serial transmitter interfaces are not part of this build, so their buttons
-// read as a closed interface and never fire.
+bool keyActionPressed(int action) { return bindingActive(action, true); }
 
-bool keyActionPressed(int action)
-{
-    const KeyBinding* binding = boundInput(action);
-    if (!binding)
-        return false;
-    const int controller = bindingController(binding->code);
-    const int index = bindingIndex(binding->code);
-    switch (binding->kind) {
-    case BINDING_KEY:
-        return inputDevices && inputDevices->keyPressed(binding->code);
-    case BINDING_BUTTON:
-        return isGameController(controller) && inputDevices &&
-               inputDevices->joystickButtonPressed(controller - FIRST_GAME_CONTROLLER, index);
-    case BINDING_CHANNEL:
-        return settings.liveChannels[controller].calibratedValue(index) >= CHANNEL_SWITCH_THRESHOLD &&
-               settings.previousChannels[controller].calibratedValue(index) < CHANNEL_SWITCH_THRESHOLD;
-    case BINDING_POV:
-        return inputDevices && inputDevices->joystickPovPressed(controller - FIRST_GAME_CONTROLLER, index);
-    default:
-        return false;
-    }
-}
-
-bool keyActionHeld(int action)
-{
-    const KeyBinding* binding = boundInput(action);
-    if (!binding)
-        return false;
-    const int controller = bindingController(binding->code);
-    const int index = bindingIndex(binding->code);
-    switch (binding->kind) {
-    case BINDING_KEY:
-        return inputDevices && inputDevices->keyDown(binding->code);
-    case BINDING_BUTTON:
-        return isGameController(controller) && inputDevices &&
-               inputDevices->joystickButtonDown(controller - FIRST_GAME_CONTROLLER, index);
-    case BINDING_CHANNEL:
-        return settings.liveChannels[controller].calibratedValue(index) > CHANNEL_SWITCH_THRESHOLD;
-    case BINDING_POV:
-        return inputDevices && inputDevices->joystickPovActive(controller - FIRST_GAME_CONTROLLER, index);
-    default:
-        return false;
-    }
-}
+bool keyActionHeld(int action) { return bindingActive(action, false); }
 
 int keyActionAnalog(int action)
 {
     const KeyBinding* binding = boundInput(action);
     if (!binding || binding->kind != BINDING_CHANNEL)
         return 0;
-    return static_cast<int>(settings.liveChannels[bindingController(binding->code)].calibratedValue(bindingIndex(binding->code)));
+    const int controller = bindingController(binding->code);
+    return static_cast<int>(settings.liveChannels[controller].calibratedValue(bindingIndex(binding->code)));
 }
 
 } // namespace vx

@@ -1,5 +1,5 @@
 #include "host/input/Input.h"
-#include "host/window/Window.h"
+#include "support/input_events.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <utility>
 
 using namespace vx;
+using namespace vx::test;
 
 TEST(InputConversion, AxisEndpointsAndRest)
 {
@@ -78,14 +79,6 @@ TEST(InputConversion, MouseButtonOrder)
 
 namespace {
 
-// One window for the whole run: the GL libraries behind a window lose track of
-// their allocations when the last window goes and they are unloaded.
-Window* sharedWindow()
-{
-    static Window* window = Window::create({.title = "input", .width = 64, .height = 48, .visible = false}).release();
-    return window;
-}
-
 class InputSystemTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -99,37 +92,6 @@ protected:
     {
         system.reset();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    }
-
-    void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
-
-    void key(SDL_Scancode scancode, bool down)
-    {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = SDL_GetWindowID(window->sdlWindow());
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = scancode;
-        push(e);
-    }
-
-    void mouseButton(int button, bool down)
-    {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = SDL_GetWindowID(window->sdlWindow());
-        e.button.button = static_cast<Uint8>(button);
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        push(e);
-    }
-
-    void focus(bool gained, Uint32 windowId = 0)
-    {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = windowId ? windowId : SDL_GetWindowID(window->sdlWindow());
-        e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-        push(e);
     }
 
     Window* window = nullptr;
@@ -147,14 +109,14 @@ TEST_F(InputSystemTest, KeyboardFollowsKeyEvents)
     ASSERT_EQ(keyboard->acquire(), INPUT_OK);
     EXPECT_EQ(keyboard->acquire(), INPUT_NO_EFFECT);
 
-    key(SDL_SCANCODE_RETURN, true);
-    key(SDL_SCANCODE_LEFT, true);
+    pushKey(SDL_SCANCODE_RETURN, true);
+    pushKey(SDL_SCANCODE_LEFT, true);
     ASSERT_EQ(keyboard->readState(keys), INPUT_OK);
     EXPECT_EQ(keys[KEYCODE_RETURN], INPUT_DOWN);
     EXPECT_EQ(keys[KEYCODE_LEFT], INPUT_DOWN);
     EXPECT_EQ(keys[KEYCODE_SPACE], 0);
 
-    key(SDL_SCANCODE_RETURN, false);
+    pushKey(SDL_SCANCODE_RETURN, false);
     ASSERT_EQ(keyboard->readState(keys), INPUT_OK);
     EXPECT_EQ(keys[KEYCODE_RETURN], 0);
     EXPECT_EQ(keys[KEYCODE_LEFT], INPUT_DOWN);
@@ -170,14 +132,14 @@ TEST_F(InputSystemTest, ForegroundDevicesAreLostWithTheFocus)
     ASSERT_EQ(keyboard->acquire(), INPUT_OK);
     ASSERT_EQ(foregroundMouse->acquire(), INPUT_OK);
     ASSERT_EQ(backgroundMouse->acquire(), INPUT_OK);
-    key(SDL_SCANCODE_W, true);
-    mouseButton(SDL_BUTTON_RIGHT, true);
+    pushKey(SDL_SCANCODE_W, true);
+    pushMouseButton(SDL_BUTTON_RIGHT, true);
 
     // Another window's focus change is not ours.
-    focus(false, SDL_GetWindowID(window->sdlWindow()) + 100);
+    pushFocus(false, SDL_GetWindowID(window->sdlWindow()) + 100);
     EXPECT_TRUE(system->hasFocus());
 
-    focus(false);
+    pushFocus(false);
     EXPECT_FALSE(system->hasFocus());
     std::array<uint8_t, KEY_CODE_COUNT> keys{};
     MouseState mouse;
@@ -189,7 +151,7 @@ TEST_F(InputSystemTest, ForegroundDevicesAreLostWithTheFocus)
     ASSERT_EQ(backgroundMouse->readState(mouse), INPUT_OK);
     EXPECT_EQ(mouse.buttons[MOUSE_RIGHT], 0);
 
-    focus(true);
+    pushFocus(true);
     ASSERT_EQ(keyboard->acquire(), INPUT_OK);
     ASSERT_EQ(keyboard->readState(keys), INPUT_OK);
     EXPECT_EQ(keys[KEYCODE_W], 0);
@@ -200,13 +162,13 @@ TEST_F(InputSystemTest, MouseButtonsInReportingOrder)
     std::unique_ptr<MouseDevice> mouse;
     ASSERT_EQ(system->createMouse(true, false, mouse), INPUT_OK);
     ASSERT_EQ(mouse->acquire(), INPUT_OK);
-    mouseButton(SDL_BUTTON_MIDDLE, true);
+    pushMouseButton(SDL_BUTTON_MIDDLE, true);
     MouseState state;
     ASSERT_EQ(mouse->readState(state), INPUT_OK);
     EXPECT_EQ(state.buttons[MOUSE_MIDDLE], INPUT_DOWN);
     EXPECT_EQ(state.buttons[MOUSE_RIGHT], 0);
-    mouseButton(SDL_BUTTON_MIDDLE, false);
-    mouseButton(SDL_BUTTON_RIGHT, true);
+    pushMouseButton(SDL_BUTTON_MIDDLE, false);
+    pushMouseButton(SDL_BUTTON_RIGHT, true);
     ASSERT_EQ(mouse->readState(state), INPUT_OK);
     EXPECT_EQ(state.buttons[MOUSE_MIDDLE], 0);
     EXPECT_EQ(state.buttons[MOUSE_RIGHT], INPUT_DOWN);
