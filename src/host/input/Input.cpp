@@ -178,15 +178,19 @@ public:
     int acquire() override
     {
         const int result = acquisition_.acquire();
-        if (result == INPUT_OK && exclusive_ && window_)
+        if (result == INPUT_OK && exclusive_ && window_) {
             SDL_SetWindowMouseGrab(window_, SDL_TRUE);
+            grabbed_ = true;
+        }
         return result;
     }
 
     void unacquire() override
     {
-        if (acquisition_.acquired() && exclusive_ && window_)
+        // A device lost with the focus still holds its grab until released here.
+        if (grabbed_)
             SDL_SetWindowMouseGrab(window_, SDL_FALSE);
+        grabbed_ = false;
         acquisition_.release();
     }
 
@@ -203,6 +207,7 @@ private:
     Acquisition acquisition_;
     SDL_Window* window_;
     bool exclusive_;
+    bool grabbed_ = false;
 };
 
 class SdlController : public ControllerDevice {
@@ -281,6 +286,20 @@ public:
             // another window holding it means ours lacks it.
             SDL_Window* focus = SDL_GetKeyboardFocus();
             tracker_->focused = focus == nullptr || focus == window_;
+        }
+        // Keys and buttons already down before the first event seen.
+        int scancodeCount = 0;
+        const Uint8* scancodes = SDL_GetKeyboardState(&scancodeCount);
+        for (int i = 0; i < scancodeCount; ++i) {
+            const uint8_t code = keyCodeFromScancode(i);
+            if (scancodes[i] && code != KEYCODE_NONE)
+                tracker_->keys[code] = INPUT_DOWN;
+        }
+        const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+        for (int sdlButton = SDL_BUTTON_LEFT; sdlButton <= MOUSE_BUTTON_COUNT; ++sdlButton) {
+            const int index = mouseButtonIndexFromSdl(sdlButton);
+            if (index >= 0 && (buttons & SDL_BUTTON(sdlButton)))
+                tracker_->mouse.buttons[index] = INPUT_DOWN;
         }
         SDL_AddEventWatch(&InputTracker::watch, tracker_.get());
     }
