@@ -112,24 +112,31 @@ void InputDevices::releaseInputDevices()
 // ---------------------------------------------------------------------------
 // Polling
 
+namespace {
+
+// One poll of a device that reports bytes with INPUT_DOWN set while down. A
+// failed read is no new reading: the edge of the last good poll must not be
+// reported again, so before := now; a lost device is acquired again.
+template <size_t N>
+int takeReading(InputDevice& device, int readResult, const std::array<uint8_t, N>& raw,
+                std::array<uint8_t, N>& now, std::array<uint8_t, N>& before)
+{
+    before = now;
+    if (readResult < 0)
+        return deviceLost(readResult) ? device.acquire() : readResult;
+    for (size_t i = 0; i < N; ++i)
+        now[i] = (raw[i] & INPUT_DOWN) ? 1 : 0;
+    return INPUT_OK;
+}
+
+} // namespace
+
 int InputDevices::pollKeyboard()
 {
     if (!keyboardDevice_)
         return INPUT_ERR_NOT_INITIALIZED;
-    int result = keyboardDevice_->readState(keyboardRaw_);
-    if (result < 0) {
-        // A failed read is no new reading: the edge of the last good poll must
-        // not be reported again.
-        keysBefore_ = keysNow_;
-        if (deviceLost(result))
-            result = keyboardDevice_->acquire();
-        return result;
-    }
-    for (int k = 0; k < KEY_CODE_COUNT; ++k) {
-        keysBefore_[k] = keysNow_[k];
-        keysNow_[k] = (keyboardRaw_[k] & INPUT_DOWN) ? 1 : 0;
-    }
-    return INPUT_OK;
+    const int result = keyboardDevice_->readState(keyboardRaw_);
+    return takeReading(*keyboardDevice_, result, keyboardRaw_, keysNow_, keysBefore_);
 }
 
 int InputDevices::pollMouse()
@@ -137,18 +144,8 @@ int InputDevices::pollMouse()
     if (!mouseDevice_)
         return INPUT_ERR_NOT_INITIALIZED;
     MouseState state;
-    int result = mouseDevice_->readState(state);
-    if (result < 0) {
-        mouseButtonsBefore_ = mouseButtonsNow_;
-        if (deviceLost(result))
-            result = mouseDevice_->acquire();
-        return result;
-    }
-    for (int b = 0; b < MOUSE_BUTTON_COUNT; ++b) {
-        mouseButtonsBefore_[b] = mouseButtonsNow_[b];
-        mouseButtonsNow_[b] = (state.buttons[b] & INPUT_DOWN) ? 1 : 0;
-    }
-    return INPUT_OK;
+    const int result = mouseDevice_->readState(state);
+    return takeReading(*mouseDevice_, result, state.buttons, mouseButtonsNow_, mouseButtonsBefore_);
 }
 
 int InputDevices::pollJoystick(int j)
