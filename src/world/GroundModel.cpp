@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "world/CollisionModel.h"
+#include "world/GenericShape.h"
+
 namespace vx {
 
 namespace {
@@ -184,6 +187,35 @@ void GroundModel::normalAt(Vector3& out, float x, float z) const
             sum += unsmoothedNormalAt(x + i, z + k);
     }
     out = sum * 0.04f;
+}
+
+bool GroundModel::collectGroundContacts(Vector3* positions, Vector3* normals, float* depths, int& count,
+                                        CollisionModel* model) const
+{
+    if (!model)
+        return false;
+    bool added = false;
+    for (int i = 0; i < model->shapeCount() && count <= CONTACT_STOP_COUNT; ++i) {
+        CollisionShape& shape = model->worldShape(i);
+        if (shape.shapeType == ShapeType::GENERIC) {
+            for (const Vector3& p : static_cast<GenericShape&>(shape).corners) {
+                Vector3 n;
+                const float h = heightAndNormalAt(n, p.x, p.z) + bumpHeightAt(p.x, p.z);
+                if (p.y < h)
+                    added |= appendContact(positions, normals, depths, count, p, n, h - p.y);
+            }
+        } else if (shape.shapeType == ShapeType::SPHERE) {
+            const Vector3& c = shape.centre;
+            Plane plane = planeAt(c.x, c.z);
+            plane.d += bumpHeightAt(c.x, c.z);
+            const Vector3 n(plane.a, plane.b, plane.c);
+            const float distance = planeDotCoord(plane, c);
+            if (distance < shape.radius)
+                added |= appendContact(positions, normals, depths, count, c - n * shape.radius, n,
+                                       shape.radius - distance);
+        }
+    }
+    return added;
 }
 
 void GroundModel::loadBumpMap(const std::uint8_t* red, int imageWidth, int imageHeight, float scale)

@@ -7,7 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "world/CollisionModel.h"
+#include "world/GenericShape.h"
 #include "world/GroundTestMesh.h"
+#include "world/SphereShape.h"
 
 namespace vx {
 namespace {
@@ -198,6 +201,92 @@ TEST(GroundModel, BumpMapTilesEveryMetre)
 
     ground.loadBumpMap(nullptr, 16, 16, 1.0f);
     EXPECT_EQ(ground.bumpMapSize(), 4);
+}
+
+// Flat ground at y = 2 over 100 x 100 m.
+struct ContactFixture : ::testing::Test {
+    GroundModel ground{2, -50, 50, -50, 50};
+    Vector3 positions[CONTACT_LIST_CAPACITY];
+    Vector3 normals[CONTACT_LIST_CAPACITY];
+    float depths[CONTACT_LIST_CAPACITY];
+    int count = 0;
+
+    void SetUp() override
+    {
+        ground.addTriangle({-50, 2, -50}, {-50, 2, 50}, {50, 2, -50});
+        ground.addTriangle({50, 2, -50}, {-50, 2, 50}, {50, 2, 50});
+    }
+
+    static ShapeBounds cube(float half)
+    {
+        return ShapeBounds{{-half, -half, -half}, {half, half, half}, {}, half * std::sqrt(3.0f)};
+    }
+};
+
+TEST_F(ContactFixture, HalfSunkBoxGivesItsFourLowerCorners)
+{
+    CollisionModel box(cube(1));
+    box.setModelTransform(matrixTranslation(3, 2, -4));
+    ASSERT_TRUE(ground.collectGroundContacts(positions, normals, depths, count, &box));
+    ASSERT_EQ(count, 4);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_FLOAT_EQ(positions[i].y, 1.0f);
+        EXPECT_FLOAT_EQ(depths[i], 1.0f);
+        EXPECT_EQ(normals[i], Vector3(0, 1, 0));
+        EXPECT_NEAR(std::fabs(positions[i].x - 3), 1.0f, 1e-6f);
+        EXPECT_NEAR(std::fabs(positions[i].z + 4), 1.0f, 1e-6f);
+    }
+
+    // A bump map raises the ground under the corners by its sample.
+    std::vector<std::uint8_t> high(4 * 4, 255);
+    ground.loadBumpMap(high.data(), 4, 4, 0.2f);
+    count = 0;
+    ASSERT_TRUE(ground.collectGroundContacts(positions, normals, depths, count, &box));
+    ASSERT_EQ(count, 4);
+    EXPECT_FLOAT_EQ(depths[0], 1.1f);
+
+    // Lifted clear of the ground: nothing.
+    box.setModelTransform(matrixTranslation(3, 3.5f, -4));
+    count = 0;
+    EXPECT_FALSE(ground.collectGroundContacts(positions, normals, depths, count, &box));
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(ContactFixture, SphereMeetsThePlaneBelowItsCentre)
+{
+    CollisionModel ball(cube(1), CollisionModel::MAX_SHAPES);
+    auto sphere = std::make_unique<SphereShape>();
+    sphere->centre = Vector3(0, 0, 0);
+    sphere->radius = 1;
+    ASSERT_TRUE(ball.addShape(std::move(sphere)));
+    ball.setModelTransform(matrixTranslation(5, 2.5f, 5));
+    ASSERT_TRUE(ground.collectGroundContacts(positions, normals, depths, count, &ball));
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(positions[0], Vector3(5, 1.5f, 5));
+    EXPECT_EQ(normals[0], Vector3(0, 1, 0));
+    EXPECT_FLOAT_EQ(depths[0], 0.5f);
+}
+
+TEST_F(ContactFixture, StopsBeforeAShapeOnceTheCountIsAboveEight)
+{
+    CollisionModel boxes(cube(1), CollisionModel::MAX_SHAPES);
+    for (int i = 0; i < 3; ++i) {
+        auto shape = std::make_unique<GenericShape>();
+        shape->initFromBounds(cube(1));
+        ASSERT_TRUE(boxes.addShape(std::move(shape)));
+    }
+    boxes.setModelTransform(matrixTranslation(0, 1.5f, 0));
+    count = 9;
+    EXPECT_FALSE(ground.collectGroundContacts(positions, normals, depths, count, &boxes));
+    EXPECT_EQ(count, 9);
+    // From 5: the first box takes the count to 9 and the other two are not asked.
+    count = 5;
+    EXPECT_TRUE(ground.collectGroundContacts(positions, normals, depths, count, &boxes));
+    EXPECT_EQ(count, 9);
+    // From 0 all three boxes fit under the stop: 12.
+    count = 0;
+    EXPECT_TRUE(ground.collectGroundContacts(positions, normals, depths, count, &boxes));
+    EXPECT_EQ(count, 12);
 }
 
 } // namespace
