@@ -1,6 +1,5 @@
 #include "world/SceneBase.h"
 
-#include "host/files/Files.h"
 #include "platform/Mesh.h"
 #include "shell/Globals.h"
 
@@ -37,10 +36,8 @@ Mesh* SceneBase::getModel(const std::string& fileName)
     }
     if (static_cast<int>(models.size()) >= MODEL_CACHE_SIZE)
         return nullptr;
-    // Content names are plain relative names, found without regard to case.
-    const std::optional<std::string> path = findPlainName(fileName);
     std::unique_ptr<Mesh> mesh;
-    if (!path || loadMeshFile(mesh, renderer, *path) != 0 || !mesh)
+    if (loadMeshFile(mesh, renderer, fileName) != 0 || !mesh)
         return nullptr;
     models.push_back(std::move(mesh));
     modelNames.push_back(fileName);
