@@ -1,6 +1,7 @@
 #include "CollisionFixtures.h"
 
-#include <fstream>
+#include "host/files/Files.h"
+
 #include <sstream>
 #include <string>
 
@@ -118,11 +119,27 @@ TEST(ShapeFile, WrittenBlocksReadBackTheSame)
     EXPECT_EQ(read.planes[2], wedge->planes[2]);
 }
 
+TEST(ShapeFile, LoadedBesideTheMeshWithoutRegardToCase)
+{
+    auto mesh = makeMesh({{-10, 0, -8}, {10, 9, 8}, {0, 9, 0}});
+    const ScopedDirectory data(VOLANTRIX_TEST_DATA);
+    ASSERT_TRUE(data.ok());
+    auto model = loadCollisionModel("Hangar.SHP", *mesh);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->shapeCount(), 2);
+    EXPECT_EQ(model->mesh(), mesh.get());
+    EXPECT_EQ(model->radius(), mesh->boundingRadius());
+    expectVectorNear(model->localCentre(), {0, 4.5f, 0});
+    EXPECT_EQ(loadCollisionModel("tower.shp", *mesh), nullptr) << "no such file";
+    EXPECT_EQ(loadCollisionModel("../data/hangar.shp", *mesh), nullptr) << "not a plain name";
+    EXPECT_EQ(loadCollisionModel(VOLANTRIX_TEST_DATA "/hangar.shp", *mesh), nullptr) << "not a plain name";
+}
+
 TEST(ShapeFile, HangarBoxWithDomeSphere)
 {
-    std::ifstream file(VOLANTRIX_TEST_DATA "/hangar.shp");
-    ASSERT_TRUE(file.is_open());
-    auto hangar = readCollisionModel(file, boxBounds({-10, 0, -8}, {10, 9, 8}));
+    auto mesh = makeMesh({{-10, 0, -8}, {10, 9, 8}, {0, 9, 0}});
+    const ScopedDirectory data(VOLANTRIX_TEST_DATA);
+    auto hangar = loadCollisionModel("hangar.shp", *mesh);
     ASSERT_NE(hangar, nullptr);
     ASSERT_EQ(hangar->shapeCount(), 2);
     hangar->setModelTransform(matrixTranslation(100, 0, 50));
