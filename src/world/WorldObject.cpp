@@ -269,43 +269,59 @@ void WorldObject::selectLod()
 // ---------------------------------------------------------------------------
 // Drawing
 
-void WorldObject::drawModel(Renderer* renderer)
+namespace {
+
+void beginAlphaStates(Renderer* renderer, bool alphaTest, bool alphaBlend)
 {
-    if (!model)
-        return;
-    GfxDevice* device = renderer->device();
     if (alphaTest) {
+        GfxDevice* device = renderer->device();
         device->setRenderState(RS_ALPHATESTENABLE, 1);
         device->setRenderState(RS_ALPHAREF, 1);
         device->setRenderState(RS_ALPHAFUNC, CMP_GREATEREQUAL);
     }
     if (alphaBlend)
         renderer->enableAlphaBlend();
+}
+
+void endAlphaStates(Renderer* renderer)
+{
+    renderer->device()->setRenderState(RS_ALPHATESTENABLE, 0);
+    renderer->disableAlphaBlend();
+}
+
+} // namespace
+
+void WorldObject::drawModel(Renderer* renderer)
+{
+    if (!model)
+        return;
+    beginAlphaStates(renderer, alphaTest, alphaBlend);
     if (specular)
-        device->setRenderState(RS_SPECULARENABLE, 1);
+        renderer->device()->setRenderState(RS_SPECULARENABLE, 1);
     renderer->setWorldTransform(worldMatrix);
-    if (opacity == 1.0f) {
-        if (twoSided) {
-            renderer->setCullMode(CULL_CW);
+    const bool opaque = opacity == 1.0f;
+    const auto draw = [&] {
+        if (opaque)
             renderer->drawMesh(model);
-            renderer->setCullMode(CULL_CCW);
-        }
-        renderer->drawMesh(model);
-    } else {
+        else
+            renderer->drawMeshWithOpacity(model, opacity);
+    };
+    if (!opaque) {
         renderer->setZWriteEnable(false);
         renderer->setZEnable(0);
-        if (twoSided) {
-            renderer->setCullMode(CULL_CW);
-            renderer->drawMeshWithOpacity(model, opacity);
-            renderer->setCullMode(CULL_CCW);
-        }
-        renderer->drawMeshWithOpacity(model, opacity);
+    }
+    if (twoSided) {
+        renderer->setCullMode(CULL_CW);
+        draw();
+        renderer->setCullMode(CULL_CCW);
+    }
+    draw();
+    if (!opaque) {
         renderer->setZWriteEnable(true);
         renderer->setZEnable(1);
     }
-    device->setRenderState(RS_ALPHATESTENABLE, 0);
-    renderer->disableAlphaBlend();
-    device->setRenderState(RS_SPECULARENABLE, 0);
+    endAlphaStates(renderer);
+    renderer->device()->setRenderState(RS_SPECULARENABLE, 0);
 }
 
 bool WorldObject::drawObject(Renderer* renderer)
@@ -322,23 +338,16 @@ void WorldObject::drawReflected(Renderer* renderer, const Plane& plane)
 {
     if (!model)
         return;
-    GfxDevice* device = renderer->device();
-    if (alphaTest) {
-        device->setRenderState(RS_ALPHATESTENABLE, 1);
-        device->setRenderState(RS_ALPHAREF, 1);
-        device->setRenderState(RS_ALPHAFUNC, CMP_GREATEREQUAL);
-    }
-    if (alphaBlend)
-        renderer->enableAlphaBlend();
+    beginAlphaStates(renderer, alphaTest, alphaBlend);
     renderer->setWorldTransform(matrixMultiply(worldMatrix, matrixReflect(plane)));
+    // The reflection pass culls clockwise: a two-sided object's back faces show with the other mode.
     if (twoSided) {
         renderer->setCullMode(CULL_CCW);
         renderer->drawMesh(model);
         renderer->setCullMode(CULL_CW);
     }
     renderer->drawMesh(model);
-    device->setRenderState(RS_ALPHATESTENABLE, 0);
-    renderer->disableAlphaBlend();
+    endAlphaStates(renderer);
 }
 
 // Shadows are cast and received by the shadow passes of the derived objects
