@@ -1,10 +1,13 @@
 // Renders every picture of the content folder into one PNG for review:
 // each picture on a checkerboard (so transparency shows), scaled into a cell
-// with its name and size beneath.
+// with its name and size beneath. Without a list of names it also writes
+// <out>-screens.png: the pictures composed into a main menu, an option page
+// and the flight display.
 //
 // usage: volantrix-contactsheet <content folder> <out.png> [cell size [names...]]
 
 #include "../common/ImageFiles.h"
+#include "Mockups.h"
 
 #include <cairo.h>
 
@@ -108,6 +111,13 @@ int main(int argc, char** argv) {
     cairo_destroy(cr);
     bool ok = cairo_surface_write_to_png(sheet, argv[2]) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(sheet);
+    if (argc == 3) {
+        std::string screens = argv[2];
+        screens = screens.substr(0, screens.rfind('.')) + "-screens.png";
+        cairo_surface_t* mockups = drawMockups(argv[1]);
+        ok = cairo_surface_write_to_png(mockups, screens.c_str()) == CAIRO_STATUS_SUCCESS && ok;
+        cairo_surface_destroy(mockups);
+    }
     cairo_debug_reset_static_data();
     return ok && bad == 0 ? 0 : 1;
 }

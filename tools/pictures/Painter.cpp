@@ -340,16 +340,47 @@ void paintLandscape(cairo_t* cr, double w, double h, double horizon, bool evenin
         cairo_arc(cr, x, hy + h * 0.03 - r * 0.6, r, 0, 2 * M_PI);
         cairo_fill(cr);
     }
-    // Mown strip in perspective with its centre line.
+    // Mottled grass: soft patches of darker and lighter green, flattened by
+    // perspective.
+    std::uint32_t seed = 7u;
+    auto rnd = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / 16777216.0;
+    };
+    for (int i = 0; i < 140; ++i) {
+        double t = rnd();
+        double y = hy + h * 0.04 + (h - hy) * t * t;
+        double x = w * rnd();
+        double r = h * (0.01 + 0.08 * t * t) * (0.6 + rnd());
+        bool dark = rnd() < 0.5;
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, 1.0, 0.25 + 0.1 * t);
+        cairo_pattern_t* g = cairo_pattern_create_radial(0, 0, 0, 0, 0, r);
+        double a = 0.1 + 0.08 * rnd();
+        if (dark) {
+            cairo_pattern_add_color_stop_rgba(g, 0, 0.1, 0.3, 0.08, a);
+            cairo_pattern_add_color_stop_rgba(g, 1, 0.1, 0.3, 0.08, 0);
+        } else {
+            cairo_pattern_add_color_stop_rgba(g, 0, 0.7, 0.85, 0.4, a);
+            cairo_pattern_add_color_stop_rgba(g, 1, 0.7, 0.85, 0.4, 0);
+        }
+        cairo_set_source(cr, g);
+        cairo_arc(cr, 0, 0, r, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        cairo_restore(cr);
+    }
+    // Mown strip in perspective.
     double near = h, far = hy + h * 0.035;
-    cairo_move_to(cr, w * 0.47, far);
-    cairo_line_to(cr, w * 0.53, far);
-    cairo_line_to(cr, w * 0.86, near);
-    cairo_line_to(cr, w * 0.14, near);
+    cairo_move_to(cr, w * 0.49, far);
+    cairo_line_to(cr, w * 0.51, far);
+    cairo_line_to(cr, w * 0.72, near);
+    cairo_line_to(cr, w * 0.28, near);
     cairo_close_path(cr);
     cairo_pattern_t* strip = cairo_pattern_create_linear(0, far, 0, near);
-    cairo_pattern_add_color_stop_rgba(strip, 0, 0.62, 0.78, 0.4, 0.9);
-    cairo_pattern_add_color_stop_rgba(strip, 1, 0.5, 0.72, 0.3, 0.9);
+    cairo_pattern_add_color_stop_rgba(strip, 0, 0.6, 0.76, 0.4, 0.75);
+    cairo_pattern_add_color_stop_rgba(strip, 1, 0.5, 0.72, 0.3, 0.75);
     cairo_set_source(cr, strip);
     cairo_fill(cr);
     cairo_pattern_destroy(strip);
@@ -357,8 +388,8 @@ void paintLandscape(cairo_t* cr, double w, double h, double horizon, bool evenin
     for (int i = 0; i < 18; i += 2) {
         double t0 = std::pow(i / 18.0, 2.0), t1 = std::pow((i + 1) / 18.0, 2.0);
         double y0 = far + (near - far) * t0, y1 = far + (near - far) * t1;
-        double l0 = w * (0.47 - 0.33 * t0), r0 = w * (0.53 + 0.33 * t0);
-        double l1 = w * (0.47 - 0.33 * t1), r1 = w * (0.53 + 0.33 * t1);
+        double l0 = w * (0.49 - 0.21 * t0), r0 = w * (0.51 + 0.21 * t0);
+        double l1 = w * (0.49 - 0.21 * t1), r1 = w * (0.51 + 0.21 * t1);
         cairo_move_to(cr, l0, y0);
         cairo_line_to(cr, r0, y0);
         cairo_line_to(cr, r1, y1);

@@ -270,28 +270,34 @@ void pathTransmitter(cairo_t* cr, double s) {
 }
 
 void iconTransmitter(cairo_t* cr) {
+    // Antenna, shoulder switches, then the case with two square gimbal
+    // plates and their sticks.
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, 0.05);
+    cairo_move_to(cr, 0.28, -0.2);
+    cairo_line_to(cr, 0.4, -0.46);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, 0.045);
+    for (double x : {-0.3, -0.2, 0.14}) {
+        cairo_move_to(cr, x, -0.2);
+        cairo_line_to(cr, x, -0.29);
+    }
+    cairo_stroke(cr);
     pathTransmitter(cr, 1);
     cairo_fill(cr);
     cairo_set_source_rgba(cr, 0.15, 0.15, 0.17, 1);
-    cairo_set_line_width(cr, 0.03);
-    cairo_arc(cr, -0.17, 0.02, 0.1, 0, 2 * M_PI);
-    cairo_stroke(cr);
-    cairo_arc(cr, 0.17, 0.02, 0.1, 0, 2 * M_PI);
-    cairo_stroke(cr);
-    roundedRect(cr, -0.1, 0.19, 0.2, 0.06, 0.02);
+    for (double x : {-0.18, 0.18})
+        roundedRect(cr, x - 0.12, -0.12, 0.24, 0.24, 0.03);
     cairo_fill(cr);
-    cairo_set_line_width(cr, 0.045);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_move_to(cr, -0.17, 0.02);
-    cairo_line_to(cr, -0.2, -0.07);
-    cairo_move_to(cr, 0.17, 0.02);
-    cairo_line_to(cr, 0.21, -0.06);
-    cairo_stroke(cr);
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_move_to(cr, 0.25, -0.2);
-    cairo_line_to(cr, 0.36, -0.44);
-    cairo_stroke(cr);
+    cairo_set_line_width(cr, 0.035);
+    for (double x : {-0.18, 0.18}) {
+        cairo_move_to(cr, x, 0.0);
+        cairo_line_to(cr, x + (x < 0 ? -0.04 : 0.05), -0.07);
+        cairo_stroke(cr);
+        cairo_arc(cr, x + (x < 0 ? -0.04 : 0.05), -0.07, 0.035, 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
 }
 
 void iconWind(cairo_t* cr) {
@@ -779,28 +785,45 @@ void mainBackground() {
     double w = 1024;
     paintLandscape(cr, w, h, 0.58, false);
     paintFlyingModel(cr, w * 0.83, h * 0.16, w * 0.05, -0.5);
-    // Darkened disc behind the button circle.
-    double cx = w * 0.5, cy = h * 0.51, r = h * 0.36;
-    cairo_pattern_t* g = cairo_pattern_create_radial(cx, cy, r * 0.2, cx, cy, r);
-    cairo_pattern_add_color_stop_rgba(g, 0, 0, 0.03, 0.06, 0.38);
-    cairo_pattern_add_color_stop_rgba(g, 0.7, 0, 0.03, 0.06, 0.3);
-    cairo_pattern_add_color_stop_rgba(g, 1, 0, 0.03, 0.06, 0);
+    // The buttons stand on an ellipse (a circle in screen fractions) round
+    // (0.5, 0.51) with radii of a quarter of the width and of the height: a
+    // darkened glass dish with a track joining them.
+    double cx = w * 0.5, cy = h * 0.51;
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, w * 0.25, h * 0.25);
+    cairo_pattern_t* g = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1.45);
+    cairo_pattern_add_color_stop_rgba(g, 0, 0, 0.03, 0.07, 0.5);
+    cairo_pattern_add_color_stop_rgba(g, 0.8, 0, 0.03, 0.07, 0.42);
+    cairo_pattern_add_color_stop_rgba(g, 1, 0, 0.03, 0.07, 0);
     cairo_set_source(cr, g);
-    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_arc(cr, 0, 0, 1.45, 0, 2 * M_PI);
     cairo_fill(cr);
     cairo_pattern_destroy(g);
-    cairo_arc(cr, cx, cy, h * 0.25, 0, 2 * M_PI);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
-    cairo_set_line_width(cr, 2);
+    cairo_arc(cr, 0, 0, 1.0, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_set_source_rgba(cr, 0.55, 1, 0.65, 0.35);
+    cairo_set_line_width(cr, 10);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgba(cr, 0.8, 1, 0.85, 0.6);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, w * 0.25, h * 0.25);
+    cairo_arc(cr, 0, 0, 0.62, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
+    cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
     paintLogo(cr, w * 0.5, h * 0.085, h * 0.1);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
     drawText(cr, "RADIO-CONTROL FLIGHT SIMULATOR", w * 0.5, h * 0.15, h * 0.024, false, Align::Centre);
     // A bar for the language flags.
     roundedRect(cr, w * 0.735, h * 0.915, w * 0.3, h * 0.12, h * 0.02);
-    cairo_set_source_rgba(cr, 0, 0.02, 0.05, 0.5);
+    cairo_set_source_rgba(cr, 0, 0.02, 0.05, 0.35);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.35);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);
     save(p, "pics/background.bmp");
@@ -860,12 +883,14 @@ void creditsBackground() {
     double h = designSpace(cr, 1024, 1024, 4.0 / 3.0);
     double w = 1024;
     paintLandscape(cr, w, h, 0.72, true);
-    // A dark band behind the text lines (0.22 to 0.72 of the height).
-    verticalGradient(cr, 0, h * 0.18, w, h * 0.06, {0, 0, 0}, {0, 0, 0}, 0, 0.55);
-    cairo_rectangle(cr, 0, h * 0.24, w, h * 0.46);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.55);
-    cairo_fill(cr);
-    verticalGradient(cr, 0, h * 0.7, w, h * 0.06, {0, 0, 0}, {0, 0, 0}, 0.55, 0);
+    // A glass panel behind the text lines (0.22 to 0.72 of the height) and
+    // the OK button (0.75 to 0.825).
+    roundedRect(cr, w * 0.18, h * 0.21, w * 0.64, h * 0.64, h * 0.03);
+    cairo_set_source_rgba(cr, 0.0, 0.03, 0.07, 0.62);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0.6, 1, 0.7, 0.45);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
     paintLogo(cr, w * 0.5, h * 0.1, h * 0.09);
     save(p, "pics/backgroundCredits.bmp");
 }
