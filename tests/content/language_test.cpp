@@ -127,7 +127,7 @@ TEST_F(LanguageFile, TextsFitTheReaderAndTheScreen) {
         else
             for (std::size_t start = 0; start <= t.size();) {
                 std::size_t end = std::min(t.find('\n', start), t.size());
-                EXPECT_LE(end - start, 72u) << "a line of message " << i << " is too wide for the panel";
+                EXPECT_LE(end - start, 60u) << "a line of message " << i << " is too wide for its panel";
                 start = end + 1;
             }
     }
