@@ -164,6 +164,13 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
     cairo_close_path(cr);
 }
 
+void polygon(cairo_t* cr, std::initializer_list<std::array<double, 2>> points) {
+    cairo_new_sub_path(cr);
+    for (const auto& p : points)
+        cairo_line_to(cr, p[0], p[1]);
+    cairo_close_path(cr);
+}
+
 void verticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom,
     double alphaTop, double alphaBottom) {
     cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + h);

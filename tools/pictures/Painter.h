@@ -7,6 +7,8 @@
 
 #include <cairo.h>
 
+#include <array>
+#include <initializer_list>
 #include <string>
 
 namespace vxtools {
@@ -52,6 +54,8 @@ void releaseFonts();
 
 void setRgb(cairo_t* cr, Rgb c, double alpha = 1.0);
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
+// A closed path through the points in order.
+void polygon(cairo_t* cr, std::initializer_list<std::array<double, 2>> points);
 void verticalGradient(cairo_t* cr, double x, double y, double w, double h, Rgb top, Rgb bottom,
     double alphaTop = 1.0, double alphaBottom = 1.0);
 

@@ -256,12 +256,7 @@ void iconAircraft(cairo_t* cr) {
 void iconLandscape(cairo_t* cr) {
     cairo_arc(cr, 0.22, -0.2, 0.1, 0, 2 * M_PI);
     cairo_fill(cr);
-    cairo_move_to(cr, -0.42, 0.3);
-    cairo_line_to(cr, -0.15, -0.12);
-    cairo_line_to(cr, 0.0, 0.08);
-    cairo_line_to(cr, 0.12, -0.03);
-    cairo_line_to(cr, 0.42, 0.3);
-    cairo_close_path(cr);
+    polygon(cr, {{-0.42, 0.3}, {-0.15, -0.12}, {0.0, 0.08}, {0.12, -0.03}, {0.42, 0.3}});
     cairo_fill(cr);
 }
 
@@ -332,12 +327,7 @@ void iconGraphics(cairo_t* cr) {
     roundedRect(cr, -0.42, -0.32, 0.84, 0.52, 0.05);
     cairo_set_line_width(cr, 0.06);
     cairo_stroke(cr);
-    cairo_move_to(cr, -0.3, 0.12);
-    cairo_line_to(cr, -0.1, -0.12);
-    cairo_line_to(cr, 0.05, 0.04);
-    cairo_line_to(cr, 0.15, -0.05);
-    cairo_line_to(cr, 0.3, 0.12);
-    cairo_close_path(cr);
+    polygon(cr, {{-0.3, 0.12}, {-0.1, -0.12}, {0.05, 0.04}, {0.15, -0.05}, {0.3, 0.12}});
     cairo_fill(cr);
     cairo_rectangle(cr, -0.05, 0.2, 0.1, 0.12);
     cairo_rectangle(cr, -0.2, 0.3, 0.4, 0.05);
@@ -345,13 +335,7 @@ void iconGraphics(cairo_t* cr) {
 }
 
 void iconSound(cairo_t* cr) {
-    cairo_move_to(cr, -0.4, -0.12);
-    cairo_line_to(cr, -0.24, -0.12);
-    cairo_line_to(cr, -0.04, -0.32);
-    cairo_line_to(cr, -0.04, 0.32);
-    cairo_line_to(cr, -0.24, 0.12);
-    cairo_line_to(cr, -0.4, 0.12);
-    cairo_close_path(cr);
+    polygon(cr, {{-0.4, -0.12}, {-0.24, -0.12}, {-0.04, -0.32}, {-0.04, 0.32}, {-0.24, 0.12}, {-0.4, 0.12}});
     cairo_fill(cr);
     cairo_set_line_width(cr, 0.055);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -472,11 +456,7 @@ void iconWhiteKnight(cairo_t* cr) {
 }
 
 void iconTutorial(cairo_t* cr) {
-    cairo_move_to(cr, 0, -0.3);
-    cairo_line_to(cr, 0.45, -0.1);
-    cairo_line_to(cr, 0, 0.1);
-    cairo_line_to(cr, -0.45, -0.1);
-    cairo_close_path(cr);
+    polygon(cr, {{0, -0.3}, {0.45, -0.1}, {0, 0.1}, {-0.45, -0.1}});
     cairo_fill(cr);
     cairo_move_to(cr, -0.25, 0.0);
     cairo_line_to(cr, -0.25, 0.22);
@@ -647,14 +627,7 @@ void wizardArrowPicture() {
     // Points right; the wizard turns it through its texture coordinates.
     Painter p(32, 32);
     cairo_t* cr = p.cr();
-    cairo_move_to(cr, 27, 16);
-    cairo_line_to(cr, 15, 6);
-    cairo_line_to(cr, 15, 12);
-    cairo_line_to(cr, 5, 12);
-    cairo_line_to(cr, 5, 20);
-    cairo_line_to(cr, 15, 20);
-    cairo_line_to(cr, 15, 26);
-    cairo_close_path(cr);
+    polygon(cr, {{27, 16}, {15, 6}, {15, 12}, {5, 12}, {5, 20}, {15, 20}, {15, 26}});
     cairo_set_source_rgba(cr, 1, 0.85, 0.1, 1);
     cairo_fill_preserve(cr);
     cairo_set_source_rgba(cr, 0.2, 0.1, 0, 1);
@@ -1034,14 +1007,7 @@ void windArrowPicture() {
     // Points up; the flight turns it through its texture coordinates.
     Painter p(64, 64);
     cairo_t* cr = p.cr();
-    cairo_move_to(cr, 32, 5);
-    cairo_line_to(cr, 50, 27);
-    cairo_line_to(cr, 39, 27);
-    cairo_line_to(cr, 39, 55);
-    cairo_line_to(cr, 25, 55);
-    cairo_line_to(cr, 25, 27);
-    cairo_line_to(cr, 14, 27);
-    cairo_close_path(cr);
+    polygon(cr, {{32, 5}, {50, 27}, {39, 27}, {39, 55}, {25, 55}, {25, 27}, {14, 27}});
     cairo_pattern_t* g = cairo_pattern_create_linear(14, 0, 50, 0);
     cairo_pattern_add_color_stop_rgb(g, 0, 0.55, 0.8, 1);
     cairo_pattern_add_color_stop_rgb(g, 0.5, 1, 1, 1);
@@ -1126,12 +1092,7 @@ void needleRpmPicture() {
     const double S = 256, c = S / 2;
     Painter p(256, 256);
     cairo_t* cr = p.cr();
-    cairo_move_to(cr, c - 6, c + 22);
-    cairo_line_to(cr, c - 2.5, c - S * 0.4);
-    cairo_line_to(cr, c, c - S * 0.43);
-    cairo_line_to(cr, c + 2.5, c - S * 0.4);
-    cairo_line_to(cr, c + 6, c + 22);
-    cairo_close_path(cr);
+    polygon(cr, {{c - 6, c + 22}, {c - 2.5, c - S * 0.4}, {c, c - S * 0.43}, {c + 2.5, c - S * 0.4}, {c + 6, c + 22}});
     cairo_pattern_t* g = cairo_pattern_create_linear(0, c - S * 0.43, 0, c + 22);
     cairo_pattern_add_color_stop_rgb(g, 0, 1, 0.35, 0.1);
     cairo_pattern_add_color_stop_rgb(g, 0.3, 1, 0.65, 0.2);
@@ -1273,14 +1234,7 @@ void cursorPicture() {
     // An arrow with its hot spot at the top-left pixel.
     Painter p(32, 32);
     cairo_t* cr = p.cr();
-    cairo_move_to(cr, 1, 1);
-    cairo_line_to(cr, 1, 23);
-    cairo_line_to(cr, 6.5, 18);
-    cairo_line_to(cr, 10.5, 27);
-    cairo_line_to(cr, 14, 25.5);
-    cairo_line_to(cr, 10, 17);
-    cairo_line_to(cr, 17, 16.5);
-    cairo_close_path(cr);
+    polygon(cr, {{1, 1}, {1, 23}, {6.5, 18}, {10.5, 27}, {14, 25.5}, {10, 17}, {17, 16.5}});
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
