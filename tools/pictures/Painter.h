@@ -52,7 +52,16 @@ void drawText(cairo_t* cr, const std::string& text, double x, double y, double s
 double textWidth(cairo_t* cr, const std::string& text, double size, bool bold);
 void releaseFonts();
 
+struct Rgba {
+    double r, g, b, a;
+};
+
 void setRgb(cairo_t* cr, Rgb c, double alpha = 1.0);
+// Fills the current path with a linear gradient from `from` at (x0, y0) to
+// `to` at (x1, y1); `keepPath` leaves the path for a stroke.
+void fillLinear(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba from, Rgba to, bool keepPath);
+// Strokes the current path in one colour.
+void strokePath(cairo_t* cr, Rgba colour, double width);
 void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r);
 // A closed path through the points in order.
 void polygon(cairo_t* cr, std::initializer_list<std::array<double, 2>> points);

@@ -85,15 +85,8 @@ void tabPicture() {
     cairo_arc(cr, 253 - r, r + 2, r, 1.5 * M_PI, 2 * M_PI);
     cairo_line_to(cr, 253, h - 1);
     cairo_close_path(cr);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
-    cairo_pattern_add_color_stop_rgba(g, 0, 0.34, 0.36, 0.38, 0.95);
-    cairo_pattern_add_color_stop_rgba(g, 1, 0.08, 0.09, 0.1, 0.9);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
-    cairo_set_source_rgba(cr, 0.95, 0.95, 0.95, 1);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    fillLinear(cr, 0, 0, 0, h, {0.34, 0.36, 0.38, 0.95}, {0.08, 0.09, 0.1, 0.9}, true);
+    strokePath(cr, {0.95, 0.95, 0.95, 1}, 2.5);
     save(p, "pics/tab.tga");
 }
 
@@ -101,15 +94,8 @@ void checkBoxPicture(bool checked) {
     Painter p(32, 32);
     cairo_t* cr = p.cr();
     roundedRect(cr, 3, 3, 26, 26, 5);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 3, 0, 29);
-    cairo_pattern_add_color_stop_rgba(g, 0, 0.08, 0.08, 0.09, 0.95);
-    cairo_pattern_add_color_stop_rgba(g, 1, 0.25, 0.26, 0.28, 0.95);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
-    cairo_set_source_rgba(cr, 1, 1, 1, 1);
-    cairo_set_line_width(cr, 2.2);
-    cairo_stroke(cr);
+    fillLinear(cr, 0, 3, 0, 29, {0.08, 0.08, 0.09, 0.95}, {0.25, 0.26, 0.28, 0.95}, true);
+    strokePath(cr, {1, 1, 1, 1}, 2.2);
     if (checked) {
         cairo_set_line_width(cr, 4.2);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -148,15 +134,8 @@ void arrowButtonPicture(bool left) {
     double h = designSpace(cr, 64, 64, 4.0 / 3.0);
     double cx = 32, cy = h / 2, r = h * 0.46;
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, cy - r, 0, cy + r);
-    cairo_pattern_add_color_stop_rgba(g, 0, 0.36, 0.38, 0.4, 0.95);
-    cairo_pattern_add_color_stop_rgba(g, 1, 0.06, 0.06, 0.07, 0.95);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
-    cairo_set_source_rgba(cr, 0.95, 0.95, 0.95, 1);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    fillLinear(cr, 0, cy - r, 0, cy + r, {0.36, 0.38, 0.4, 0.95}, {0.06, 0.06, 0.07, 0.95}, true);
+    strokePath(cr, {0.95, 0.95, 0.95, 1}, 2.5);
     double d = left ? -1 : 1;
     cairo_move_to(cr, cx + d * r * 0.5, cy);
     cairo_line_to(cr, cx - d * r * 0.3, cy - r * 0.5);
@@ -177,41 +156,25 @@ void blackPicture() {
 void sliderPictures() {
     // The knob is a tenth of the track's width (and of its height upright):
     // the slider sizes its knob by the ratio of the two pictures' sizes.
-    {
-        Painter p(256, 32);
+    for (int vertical = 0; vertical < 2; ++vertical) {
+        int w = vertical ? 32 : 256, h = vertical ? 256 : 32;
+        Painter p(w, h);
         cairo_t* cr = p.cr();
-        roundedRect(cr, 4, 12, 248, 8, 4);
-        cairo_pattern_t* g = cairo_pattern_create_linear(0, 12, 0, 20);
-        cairo_pattern_add_color_stop_rgba(g, 0, 0.05, 0.05, 0.05, 0.95);
-        cairo_pattern_add_color_stop_rgba(g, 1, 0.45, 0.45, 0.45, 0.95);
-        cairo_set_source(cr, g);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(g);
-        cairo_set_source_rgba(cr, 0.9, 0.9, 0.9, 1);
-        cairo_set_line_width(cr, 1.5);
-        cairo_stroke(cr);
-        for (int i = 0; i <= 10; ++i) {
+        if (vertical)
+            roundedRect(cr, 12, 4, 8, 248, 4);
+        else
+            roundedRect(cr, 4, 12, 248, 8, 4);
+        fillLinear(cr, vertical ? 12 : 0, vertical ? 0 : 12, vertical ? 20 : 0, vertical ? 0 : 20,
+            {0.05, 0.05, 0.05, 0.95}, {0.45, 0.45, 0.45, 0.95}, true);
+        strokePath(cr, {0.9, 0.9, 0.9, 1}, 1.5);
+        // Scale marks under the horizontal rail.
+        for (int i = 0; i <= 10 && !vertical; ++i) {
             double x = 8 + 240.0 * i / 10;
             cairo_rectangle(cr, x - 1, i % 5 == 0 ? 23 : 24, 2, i % 5 == 0 ? 7 : 4);
         }
         cairo_set_source_rgba(cr, 0.85, 0.85, 0.85, 0.9);
         cairo_fill(cr);
-        save(p, "pics/sliderRail.tga");
-    }
-    {
-        Painter p(32, 256);
-        cairo_t* cr = p.cr();
-        roundedRect(cr, 12, 4, 8, 248, 4);
-        cairo_pattern_t* g = cairo_pattern_create_linear(12, 0, 20, 0);
-        cairo_pattern_add_color_stop_rgba(g, 0, 0.05, 0.05, 0.05, 0.95);
-        cairo_pattern_add_color_stop_rgba(g, 1, 0.45, 0.45, 0.45, 0.95);
-        cairo_set_source(cr, g);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(g);
-        cairo_set_source_rgba(cr, 0.9, 0.9, 0.9, 1);
-        cairo_set_line_width(cr, 1.5);
-        cairo_stroke(cr);
-        save(p, "pics/sliderRailV.tga");
+        save(p, vertical ? "pics/sliderRailV.tga" : "pics/sliderRail.tga");
     }
     for (int vertical = 0; vertical < 2; ++vertical) {
         Painter p(32, 32);
@@ -220,15 +183,8 @@ void sliderPictures() {
             roundedRect(cr, 2, 9, 28, 14, 5);
         else
             roundedRect(cr, 9, 2, 14, 28, 5);
-        cairo_pattern_t* g = cairo_pattern_create_linear(0, 2, 0, 30);
-        cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 1);
-        cairo_pattern_add_color_stop_rgba(g, 1, 0.62, 0.64, 0.66, 1);
-        cairo_set_source(cr, g);
-        cairo_fill_preserve(cr);
-        cairo_pattern_destroy(g);
-        cairo_set_source_rgba(cr, 0.15, 0.15, 0.15, 1);
-        cairo_set_line_width(cr, 1.5);
-        cairo_stroke(cr);
+        fillLinear(cr, 0, 2, 0, 30, {1, 1, 1, 1}, {0.62, 0.64, 0.66, 1}, true);
+        strokePath(cr, {0.15, 0.15, 0.15, 1}, 1.5);
         cairo_set_source_rgba(cr, 0.3, 0.3, 0.3, 0.8);
         for (int i = -1; i <= 1; ++i) {
             if (vertical)
@@ -425,7 +381,11 @@ void iconTwoPilots(cairo_t* cr) {
 }
 
 void iconSpanner(cairo_t* cr) {
-    cairo_save(cr);
+    // Drawn on a layer of its own, so cutting the jaw leaves the plate whole.
+    cairo_pattern_t* colour = cairo_get_source(cr);
+    cairo_pattern_reference(colour);
+    cairo_push_group(cr);
+    cairo_set_source(cr, colour);
     cairo_rotate(cr, -M_PI / 4);
     roundedRect(cr, -0.06, -0.2, 0.12, 0.55, 0.05);
     cairo_fill(cr);
@@ -434,7 +394,10 @@ void iconSpanner(cairo_t* cr) {
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_rectangle(cr, -0.06, -0.46, 0.12, 0.2);
     cairo_fill(cr);
-    cairo_restore(cr);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+    cairo_set_source(cr, colour);
+    cairo_pattern_destroy(colour);
 }
 
 void iconWhiteKnight(cairo_t* cr) {
@@ -500,13 +463,9 @@ void iconPicture(const std::string& path, const Icon& icon, double aspect, bool 
         cairo_fill(cr);
         cairo_pattern_destroy(g);
         cairo_arc(cr, cx, cy, r - 2.5, 0, 2 * M_PI);
-        cairo_set_source_rgba(cr, 0.95, 0.95, 0.95, 1);
-        cairo_set_line_width(cr, 3.5);
-        cairo_stroke(cr);
+        strokePath(cr, {0.95, 0.95, 0.95, 1}, 3.5);
         cairo_arc(cr, cx, cy, r - 8, 0, 2 * M_PI);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
-        cairo_set_line_width(cr, 1.5);
-        cairo_stroke(cr);
+        strokePath(cr, {1, 1, 1, 0.25}, 1.5);
     } else {
         paintPlate(cr, cx - size / 2, cy - size / 2, size, size, size * 0.16, 3);
     }
@@ -579,9 +538,7 @@ void tickCrossPicture(bool tick) {
     else
         cairo_set_source_rgba(cr, 0.8, 0.12, 0.1, 1);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 1, 1, 1, 1);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    strokePath(cr, {1, 1, 1, 1}, 1.5);
     cairo_set_line_width(cr, 4);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -630,9 +587,7 @@ void wizardArrowPicture() {
     polygon(cr, {{27, 16}, {15, 6}, {15, 12}, {5, 12}, {5, 20}, {15, 20}, {15, 26}});
     cairo_set_source_rgba(cr, 1, 0.85, 0.1, 1);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0.2, 0.1, 0, 1);
-    cairo_set_line_width(cr, 1.3);
-    cairo_stroke(cr);
+    strokePath(cr, {0.2, 0.1, 0, 1}, 1.3);
     p.clearOutsideCircle(1);
     save(p, "pics/wizArrow.tga");
 }
@@ -691,9 +646,7 @@ void wizardTransmitterPicture() {
     cairo_set_source(cr, body);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(body);
-    cairo_set_source_rgba(cr, 0.75, 0.77, 0.8, 1);
-    cairo_set_line_width(cr, 2.5);
-    cairo_stroke(cr);
+    strokePath(cr, {0.75, 0.77, 0.8, 1}, 2.5);
     // Switches on the shoulders.
     for (int i = 0; i < 4; ++i) {
         double x = S * (i < 2 ? 0.12 + i * 0.08 : 0.72 + (i - 2) * 0.08);
@@ -744,9 +697,7 @@ void paintFlyingModel(cairo_t* cr, double x, double y, double size, double bank)
     cairo_restore(cr);
     cairo_set_source_rgba(cr, 0.95, 0.3, 0.12, 1);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0.3, 0.05, 0, 0.8);
-    cairo_set_line_width(cr, size * 0.02);
-    cairo_stroke(cr);
+    strokePath(cr, {0.3, 0.05, 0, 0.8}, size * 0.02);
 }
 
 void mainBackground() {
@@ -778,17 +729,13 @@ void mainBackground() {
     cairo_set_source_rgba(cr, 0.55, 1, 0.65, 0.35);
     cairo_set_line_width(cr, 10);
     cairo_stroke_preserve(cr);
-    cairo_set_source_rgba(cr, 0.8, 1, 0.85, 0.6);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    strokePath(cr, {0.8, 1, 0.85, 0.6}, 1.5);
     cairo_save(cr);
     cairo_translate(cr, cx, cy);
     cairo_scale(cr, w * 0.25, h * 0.25);
     cairo_arc(cr, 0, 0, 0.62, 0, 2 * M_PI);
     cairo_restore(cr);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.12);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    strokePath(cr, {1, 1, 1, 0.12}, 1.5);
     paintLogo(cr, w * 0.5, h * 0.085, h * 0.1);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
     drawText(cr, "RADIO-CONTROL FLIGHT SIMULATOR", w * 0.5, h * 0.15, h * 0.024, false, Align::Centre);
@@ -796,9 +743,7 @@ void mainBackground() {
     roundedRect(cr, w * 0.735, h * 0.915, w * 0.3, h * 0.12, h * 0.02);
     cairo_set_source_rgba(cr, 0, 0.02, 0.05, 0.35);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    strokePath(cr, {1, 1, 1, 0.25}, 1.5);
     save(p, "pics/background.bmp");
 }
 
@@ -861,9 +806,7 @@ void creditsBackground() {
     roundedRect(cr, w * 0.18, h * 0.21, w * 0.64, h * 0.64, h * 0.03);
     cairo_set_source_rgba(cr, 0.0, 0.03, 0.07, 0.62);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0.6, 1, 0.7, 0.45);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokePath(cr, {0.6, 1, 0.7, 0.45}, 2);
     paintLogo(cr, w * 0.5, h * 0.1, h * 0.09);
     save(p, "pics/backgroundCredits.bmp");
 }
@@ -926,9 +869,7 @@ void loadingPicture() {
     roundedRect(cr, 2, 2, 252, h - 4, 10);
     cairo_set_source_rgba(cr, 0.05, 0.08, 0.12, 0.9);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0.3, 0.85, 0.45, 1);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokePath(cr, {0.3, 0.85, 0.45, 1}, 2);
     for (int i = 0; i < 12; ++i) {
         double a = i * M_PI / 6;
         cairo_set_source_rgba(cr, 0.3, 0.85, 0.45, 0.15 + 0.07 * i);
@@ -1157,9 +1098,7 @@ void attitudeNeedle(bool pitch) {
     cairo_restore(cr);
     cairo_set_source_rgba(cr, 1, 0.78, 0.1, 1);
     cairo_fill_preserve(cr);
-    cairo_set_source_rgba(cr, 0.1, 0.05, 0, 1);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
+    strokePath(cr, {0.1, 0.05, 0, 1}, 1.5);
     cairo_arc(cr, c, c, 2.5, 0, 2 * M_PI);
     cairo_set_source_rgba(cr, 0.1, 0.05, 0, 1);
     cairo_fill(cr);
@@ -1223,9 +1162,7 @@ void windowIcon() {
     cairo_set_source(cr, g);
     cairo_fill_preserve(cr);
     cairo_pattern_destroy(g);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
-    cairo_set_line_width(cr, 2);
-    cairo_stroke(cr);
+    strokePath(cr, {1, 1, 1, 0.9}, 2);
     paintFlyingModel(cr, 32, 30, 24, 0.35);
     save(p, "pics/windowIcon.tga");
 }
