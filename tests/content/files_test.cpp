@@ -2,6 +2,8 @@
 // content folder in the format the program reads, and the pictures keep the
 // layout rules of the screens that draw them.
 
+#include "content/content_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using namespace content;
 
 std::vector<std::uint8_t> readFile(const std::string& relative) {
     std::ifstream in(std::string(VOLANTRIX_CONTENT_DIR) + "/" + relative, std::ios::binary);
@@ -80,39 +84,8 @@ std::string checkBmp(const std::vector<std::uint8_t>& b, int& w, int& h) {
     return "";
 }
 
-struct PictureCase {
-    const char* path;
-    bool bitmap;
-};
-
-// Every picture the menus, the pages and the flight load, with the file names
-// they use.
-const PictureCase kPictures[] = {
-    {"pics/button.tga", false}, {"pics/checked.tga", false}, {"pics/unchecked.tga", false},
-    {"pics/horizontalDivide.tga", false}, {"pics/verticalDivide.tga", false}, {"pics/leftArrow.tga", false},
-    {"pics/rightArrow.tga", false}, {"pics/black.tga", false}, {"pics/tab.tga", false},
-    {"pics/sliderMarker.tga", false}, {"pics/sliderRail.tga", false}, {"pics/sliderMarkerV.tga", false},
-    {"pics/sliderRailV.tga", false}, {"pics/background.bmp", true}, {"pics/backgroundmenu.bmp", true},
-    {"pics/backgrounddemo.bmp", true}, {"pics/backgroundCredits.bmp", true}, {"pics/darkGreen.bmp", true},
-    {"pics/envmap.bmp", true}, {"pics/okButton.tga", false}, {"pics/cancelButton.tga", false},
-    {"pics/menuThumb1.tga", false}, {"pics/menuThumb2.tga", false}, {"pics/menuThumb3.tga", false},
-    {"pics/menuThumb4.tga", false}, {"pics/menuThumb5.tga", false}, {"pics/menuThumb6.tga", false},
-    {"pics/menuThumb7.tga", false}, {"pics/menuThumb8.tga", false}, {"pics/menuThumb9.tga", false},
-    {"pics/button_return.tga", false}, {"pics/button_exit.tga", false}, {"pics/button_onepilot.tga", false},
-    {"pics/button_twopilots.tga", false}, {"pics/button_spanner.tga", false},
-    {"pics/button_whiteKnight.tga", false}, {"pics/button_tutorial.tga", false},
-    {"pics/button_credits.tga", false}, {"pics/button_help.tga", false}, {"pics/logoAni.tga", false},
-    {"pics/tick.tga", false}, {"pics/cross.tga", false}, {"pics/switchup.tga", false},
-    {"pics/switchdown.tga", false}, {"pics/wizArrow.tga", false}, {"pics/wizardTransmitter.tga", false},
-    {"pics/black.tga", false}, {"pics/loading.tga", false}, {"pics/transmitterinflight.tga", false},
-    {"pics/transmitterZap.tga", false}, {"pics/windarrow.tga", false}, {"pics/dialRPM.tga", false},
-    {"pics/dialrotorRPM.tga", false}, {"pics/needleRPM.tga", false}, {"pics/dialOrient.tga", false},
-    {"pics/needlePitch.tga", false}, {"pics/needleRoll.tga", false}, {"pics/windowIcon.tga", false},
-    {"pics/cursor.tga", false}, {"languages/English.tga", false},
-};
-
 TEST(ContentPictures, EveryPictureIsPresentInItsFormat) {
-    for (const PictureCase& c : kPictures) {
+    for (const PictureCase& c : kShippedPictures) {
         SCOPED_TRACE(c.path);
         std::vector<std::uint8_t> b = readFile(c.path);
         ASSERT_FALSE(b.empty()) << "missing";
@@ -265,8 +238,7 @@ TEST(ContentPictures, BlackIsOpaque) {
 TEST(ContentSounds, WavesArePcmWithTheFormatChunkFirst) {
     // The loader reads the format at fixed offsets 20 to 35 and plays the
     // effect sounds in 3D, which refuses more than one channel.
-    for (const char* path : {"sounds/button.wav", "sounds/bulletFire.wav", "sounds/bulletHit.wav",
-             "sounds/watersplash.wav", "sounds/breakage.wav"}) {
+    for (const char* path : kShippedSounds) {
         SCOPED_TRACE(path);
         std::vector<std::uint8_t> b = readFile(path);
         ASSERT_GE(b.size(), 44u + 200);
@@ -296,6 +268,7 @@ TEST(ContentSounds, WavesArePcmWithTheFormatChunkFirst) {
 struct XMesh {
     std::size_t vertices = 0, faces = 0, normals = 0, coords = 0, materials = 0, faceMaterials = 0;
     bool indicesInRange = true;
+    bool everyVertexUsed = true;
 };
 
 std::string tokenText(std::string s) {
@@ -316,14 +289,19 @@ XMesh readXMesh(const std::string& text) {
         in >> v;
     }
     in >> m.faces;
+    std::vector<bool> used(m.vertices, false);
     for (std::size_t i = 0; i < m.faces; ++i) {
         std::size_t n, idx;
         in >> n;
         for (std::size_t k = 0; k < n; ++k) {
             in >> idx;
             m.indicesInRange = m.indicesInRange && idx < m.vertices;
+            if (idx < m.vertices)
+                used[idx] = true;
         }
     }
+    for (bool u : used)
+        m.everyVertexUsed = m.everyVertexUsed && u;
     auto countAfter = [&](const char* name) -> std::size_t {
         std::size_t p = text.find(name);
         if (p == std::string::npos)
@@ -345,7 +323,7 @@ XMesh readXMesh(const std::string& text) {
 }
 
 TEST(ContentMeshes, TextMeshesWithNormalsCoordinatesAndMaterials) {
-    for (const char* path : {"pics/windArrow.x", "pics/windTerrain.x", "pics/bulletmesh.x"}) {
+    for (const char* path : kShippedMeshes) {
         SCOPED_TRACE(path);
         std::vector<std::uint8_t> b = readFile(path);
         std::string text(b.begin(), b.end());
@@ -355,6 +333,9 @@ TEST(ContentMeshes, TextMeshesWithNormalsCoordinatesAndMaterials) {
         EXPECT_LE(m.vertices, 65535u);
         EXPECT_GT(m.faces, 0u);
         EXPECT_TRUE(m.indicesInRange);
+        // A vertex no face uses gets no normal from a reader that splits
+        // vertices by their faces' normals.
+        EXPECT_TRUE(m.everyVertexUsed);
         EXPECT_EQ(m.normals, m.vertices);
         EXPECT_EQ(m.coords, m.vertices);
         EXPECT_GE(m.materials, 1u);

@@ -1,6 +1,9 @@
 // The shipped language files, read with a reader of their own format: every
 // double-quoted run of bytes is the next text.
 
+#include "shell/Globals.h"
+#include "shell/Language.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -144,6 +147,18 @@ TEST_F(LanguageFile, SetupProgramTexts) {
         for (unsigned char c : texts[n].text)
             EXPECT_TRUE(isCp1252(c));
     }
+}
+
+TEST_F(LanguageFile, TheProgramReadsTheSameTexts) {
+    load("English.lng");
+    std::string saved = vx::installDir;
+    vx::installDir = VOLANTRIX_CONTENT_DIR;
+    ASSERT_TRUE(vx::loadLanguage("English"));
+    vx::installDir = saved;
+    ASSERT_EQ(vx::languageTexts.count(), static_cast<int>(texts.size()));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(std::string(vx::text(static_cast<int>(i))), texts[i].text) << "text " << i;
+    vx::languageTexts.clear();
 }
 
 TEST(LanguageReader, FollowsTheFileFormat) {

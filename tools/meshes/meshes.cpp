@@ -179,6 +179,10 @@ bool windTerrain(const std::string& dir) {
     std::vector<std::vector<int>> idx(rings + 1, std::vector<int>(segments));
     for (int r = 0; r <= rings; ++r)
         for (int s = 0; s < segments; ++s) {
+            if (r == 0 && s > 0) {
+                idx[r][s] = idx[0][0]; // one vertex at the centre
+                continue;
+            }
             V3 p = point(r, s);
             idx[r][s] = m.vertex(p, normalAt(p), 0.5 + p.x / (2 * radius), 0.5 + p.z / (2 * radius));
         }
