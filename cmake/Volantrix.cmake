@@ -36,6 +36,17 @@ endfunction()
 
 # volantrix_generated_content(<outputs>...): files a tools/ generator writes
 # into the content folder (its add_custom_command names them as OUTPUT).
+# A custom command's outputs can only be depended on from its own directory,
+# so each call also makes a target there that the content target waits for.
 function(volantrix_generated_content)
   set_property(GLOBAL APPEND PROPERTY VOLANTRIX_CONTENT_OUTPUTS ${ARGN})
+  get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(name content_${dir})
+  set(n 1)
+  while(TARGET ${name})
+    math(EXPR n "${n} + 1")
+    set(name content_${dir}_${n})
+  endwhile()
+  add_custom_target(${name} DEPENDS ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY VOLANTRIX_CONTENT_TARGETS ${name})
 endfunction()
