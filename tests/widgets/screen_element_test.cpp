@@ -1,4 +1,5 @@
 #include "platform/BitmapFont.h"
+#include "platform/GraphicsFixture.h"
 #include "widget_fixture.h"
 #include "widgets/ScreenElement.h"
 #include "widgets/TextLabel.h"
@@ -270,7 +271,7 @@ TEST_F(ScreenElementTest, ElementColourFadesAndTintsTheImage)
     EXPECT_EQ(at(screen(), 420, 320), 0x00FF00u);
     graphics->clearTarget(0xFF0000FF);
     e.drawElement(graphics, 0x80FFFFFF);
-    EXPECT_LE(test::channelDistance(at(screen(), 420, 320), 0x8080FF), 2) << "half alpha blends over the blue";
+    EXPECT_LE(test::colourDistance(at(screen(), 420, 320), 0x8080FF), 2) << "half alpha blends over the blue";
     // Drawing leaves the states it changed as they were.
     uint32_t value = 0;
     device->getRenderState(RS_ALPHABLENDENABLE, value);
