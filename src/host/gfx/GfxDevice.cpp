@@ -1231,15 +1231,13 @@ void GfxDevice::applyStages(bool pretransformed, uint32_t fvf)
         if (active > 0 && stageStates_[0][TSS_COLOROP] == TOP_BUMPENVMAP)
             active = 0;
     }
-    const uint32_t coordSets = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
+    activeStages_ = bump ? std::min(active, 2) : active;
     for (int i = 0; i < MAX_TEXTURE_STAGES; ++i) {
         glActiveTexture(GLenum(GL_TEXTURE0 + i));
         if (i >= active || (bump && i >= 2)) {
             glDisable(GL_TEXTURE_2D);
             glDisable(GL_TEXTURE_CUBE_MAP);
             glDisable(GL_TEXTURE_GEN_S), glDisable(GL_TEXTURE_GEN_T), glDisable(GL_TEXTURE_GEN_R), glDisable(GL_TEXTURE_GEN_Q);
-            if (i >= active)
-                break;
             continue;
         }
         const auto& s = stageStates_[i];
@@ -1290,7 +1288,6 @@ void GfxDevice::applyStages(bool pretransformed, uint32_t fvf)
             glPopMatrix();
         }
         glClientActiveTexture(GLenum(GL_TEXTURE0 + i));
-        (void)coordSets;
         glMatrixMode(GL_TEXTURE);
         const uint32_t flags = s[TSS_TEXTURETRANSFORMFLAGS];
         if (flags == TTFF_DISABLE || pretransformed) {
@@ -1380,7 +1377,7 @@ void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8
     for (int i = 0; i < MAX_TEXTURE_STAGES; ++i) {
         glClientActiveTexture(GLenum(GL_TEXTURE0 + i));
         const uint32_t set = stageStates_[i][TSS_TEXCOORDINDEX] & 0xFFFF;
-        if (textures_[i] && set < sets) {
+        if (i < activeStages_ && set < sets) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, GLsizei(stride), vertices + offset + set * 8);
         } else {

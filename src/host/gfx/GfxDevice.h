@@ -347,6 +347,7 @@ private:
     bool lightsDirty_ = true;
     bool materialDirty_ = true;
     std::vector<float> scratch_;
+    int activeStages_ = 0; // texture stages the current draw uses
 
     uint32_t bumpProgram_ = 0;
     int bumpLocations_[8] = {};
