@@ -410,3 +410,36 @@ TEST_F(GfxDeviceTest, TexturesFromFilesWithTheirSizeFormatAndMips)
                                       POOL_MANAGED, IMAGE_DEFAULT, IMAGE_DEFAULT, 0, &t), GFXERR_NOTFOUND);
     fs::remove(file);
 }
+
+TEST_F(GfxDeviceTest, BumpEnvironmentMapOffsetsTheNextStage)
+{
+    GfxCaps caps;
+    device->getDeviceCaps(caps);
+    ASSERT_NE(caps.textureOpCaps & TEXOPCAPS_BUMPENVMAP, 0u);
+    GfxTexture* bump = nullptr;
+    ASSERT_EQ(device->createTexture(1, 1, 1, 0, FMT_V8U8, POOL_MANAGED, &bump), GFX_OK);
+    GfxLockedRect locked;
+    ASSERT_EQ(bump->lockRect(0, locked, nullptr, 0), GFX_OK);
+    static_cast<int8_t*>(locked.bits)[0] = 64; // du of one half
+    static_cast<int8_t*>(locked.bits)[1] = 0;
+    bump->unlockRect(0);
+    GfxTexture* base = solidTexture(2, 1, FMT_X8R8G8B8, {0xFFFF0000u, 0xFF00FF00u});
+    device->setTexture(0, bump);
+    device->setTexture(1, base);
+    device->setTextureStageState(0, TSS_COLOROP, TOP_BUMPENVMAP);
+    device->setTextureStageState(0, TSS_BUMPENVMAT00, floatBits(1.0f));
+    device->setTextureStageState(1, TSS_COLOROP, TOP_SELECTARG1);
+    device->setTextureStageState(1, TSS_COLORARG1, TA_TEXTURE);
+    device->setTextureStageState(1, TSS_TEXCOORDINDEX, 0);
+    device->setTextureStageState(1, TSS_MAGFILTER, TEXF_POINT);
+    screenQuad(32);
+    EXPECT_EQ(pixel(4, 16), 0x00FF00u);
+    // With a zero bump matrix the base texture is unshifted.
+    device->setTextureStageState(0, TSS_BUMPENVMAT00, floatBits(0.0f));
+    screenQuad(32);
+    EXPECT_EQ(pixel(4, 16), 0xFF0000u);
+    device->setTexture(0, nullptr);
+    device->setTexture(1, nullptr);
+    bump->release();
+    base->release();
+}

@@ -1219,7 +1219,7 @@ void applySampler(GfxBaseTexture& t, GLenum target, const std::array<uint32_t, T
 
 } // namespace
 
-void GfxDevice::applyStages(bool pretransformed, uint32_t fvf)
+void GfxDevice::applyStages(bool pretransformed)
 {
     // A stage without a texture, or disabled, ends the cascade.
     int active = 0;
@@ -1372,7 +1372,7 @@ void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8
     }
     if (fvf & FVF_SPECULAR)
         offset += 4;
-    applyStages(pretransformed, fvf);
+    applyStages(pretransformed);
     const uint32_t sets = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
     for (int i = 0; i < MAX_TEXTURE_STAGES; ++i) {
         glClientActiveTexture(GLenum(GL_TEXTURE0 + i));

@@ -305,7 +305,7 @@ private:
     void applyRenderStates();
     void applyTransforms(bool pretransformed);
     void applyLights();
-    void applyStages(bool pretransformed, uint32_t fvf);
+    void applyStages(bool pretransformed);
     bool applyBumpProgram(int stages);
     void bindTarget();
     void draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride,
