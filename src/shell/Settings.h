@@ -1,0 +1,174 @@
+#pragma once
+// Every persistent user choice, in the groups of the settings store, plus the
+// device limits of the graphics details, the controller records (live and
+// previous frame) and the key bindings. Loaded once at start, saved once at
+// the end of a normal run.
+
+#include "shell/ControllerChannels.h"
+#include "shell/KeyAction.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vx {
+
+class RegistryStore;
+
+inline constexpr int SETTINGS_VERSION = 100;
+inline constexpr size_t SETTINGS_TEXT_SIZE = 256; // stored texts with their terminating zero
+inline constexpr const char* SETTINGS_KEY = "Software\\Hollowbright\\Volantrix Demo\\1.00\\";
+
+struct GeneralSettings {
+    bool firstUse = true;
+    int32_t version = SETTINGS_VERSION;
+    int32_t graphicsCard = 0;
+    int32_t resolution = -1;
+    bool windowed = true;
+    bool immediateMode = false;
+    int32_t windowX = 0, windowY = 0, windowW = 0, windowH = 0;
+    std::string installDir;         // read, never written
+    std::string language = "English";
+    int32_t languageIndex = -1;     // not stored
+};
+
+struct GraphicsSettings {
+    int32_t envMapping = 1;
+    int32_t reflections = 2;
+    int32_t wavyReflections = 1;
+    int32_t terrainBumpmapping = 1;
+    int32_t terrainDetail = 0;
+    int32_t shadowDetail = 0;
+    int32_t terrainObjects = 1;
+    int32_t particleFx = 1;
+    int32_t terrainExtent = 0;
+    int32_t objectVisibility = 1;
+    int32_t photoRes = 1;
+    // Device limits (not stored): no level above them is offered.
+    int32_t envMappingLimit = 2;
+    int32_t reflectionsLimit = 4;
+    int32_t wavyReflectionsLimit = 1;
+    int32_t terrainDetailLimit = 1;
+    int32_t terrainBumpmappingLimit = 1;
+    int32_t photoResLimit = 1;
+};
+
+struct SoundSettings {
+    bool enabled = true;
+    int32_t soundFxVolume = 100;
+    int32_t engineFxVolume = 100;
+};
+
+struct SinglePilotSettings {
+    int32_t controller = 0;
+    int32_t aircraft = 47;
+    int32_t landscape = 0;
+    bool photo = false;
+    int32_t view = 0;
+    int32_t startPosition = 0;
+    float customPosX = 0.0f, customPosZ = 0.0f;
+    float customOrientX = 0.0f, customOrientY = 0.0f, customOrientZ = 1.0f;
+    int32_t multicamSize = 0, multicamPos = 0, multicamView = 0;
+    bool dials = true;
+    bool toggleGear = true, toggleFlaps = true;
+};
+
+struct TwoPilotSettings {
+    int32_t aircraft1 = 47, aircraft2 = 47;
+    int32_t controller1 = 0, controller2 = 5;
+    int32_t landscape = 0;
+    bool photo = false;
+    int32_t view1 = 0, view2 = 0;
+    bool dogfighting = true, visualHelp = true;
+};
+
+struct ViewSettings {
+    int32_t fov = 100;
+    float standZoom = 50.0f;
+    float chaseView = 30.0f;
+};
+
+struct WindSettings {
+    int32_t strength = 3;
+    int32_t direction = 0;
+    int32_t variability = 50, turbulence = 50;
+    int32_t gradient = 20;
+    int32_t falloff = 200;
+    int32_t pressure = 997;
+    float windX = 0.0f, windZ = 1.0f;
+    float thermalStrength = 1.0f;
+    bool showIcon = true;
+};
+
+struct FailureSettings {
+    bool unlimitedFuel = false;
+    int32_t fuelTank = 100;
+    int32_t engine = 0, airframe = 0, servo = 0, gear = 0, transmitter = 0;
+    bool indestructable = false;
+    bool autoRestarts = true;
+};
+
+// Binds the stored values of a group to their fields, in stored order, so
+// that loading and saving walk one list.
+class SettingsVisitor {
+public:
+    virtual ~SettingsVisitor() = default;
+    virtual void intValue(const char* name, int32_t& field) = 0;
+    virtual void floatValue(const char* name, float& field) = 0;
+    virtual void boolValue(const char* name, bool& field) = 0;
+};
+
+class Settings {
+public:
+    Settings();
+    virtual ~Settings() = default;
+    Settings(const Settings&) = default;
+    Settings& operator=(const Settings&) = default;
+
+    // From the process-wide store unless one is given. False when a group key
+    // could not be opened or the stored version is not ours (the rest keeps
+    // its defaults).
+    bool loadSettings();
+    bool loadSettings(RegistryStore& store);
+    bool saveSettings();
+    bool saveSettings(RegistryStore& store);
+
+    void setDefaultKeys();
+
+    // The stored values of group Sound to Failures (General, Controllers and
+    // Keys have their own rules), in stored order.
+    void visitGroup(int group, SettingsVisitor& visitor);
+
+    GeneralSettings general;
+    GraphicsSettings graphics;
+    SoundSettings sound;
+    SinglePilotSettings singlePilot;
+    TwoPilotSettings twoPilot;
+    ViewSettings views;
+    WindSettings wind;
+    FailureSettings failures;
+    ControllerChannels liveChannels[CONTROLLER_COUNT];
+    ControllerChannels previousChannels[CONTROLLER_COUNT];
+    KeyBinding keyBindings[KEY_ACTION_COUNT];
+};
+
+// The groups in stored order.
+enum SettingsGroup {
+    GROUP_GENERAL,
+    GROUP_SOUND,
+    GROUP_GRAPHICS,
+    GROUP_SINGLE_PILOT,
+    GROUP_TWO_PILOT,
+    GROUP_VIEWS,
+    GROUP_WIND,
+    GROUP_FAILURES,
+    GROUP_CONTROLLERS,
+    GROUP_KEYS,
+    SETTINGS_GROUP_COUNT,
+};
+
+const char* settingsGroupName(int group);
+
+// The process-wide settings, constructed before the program starts.
+extern Settings settings;
+
+} // namespace vx
