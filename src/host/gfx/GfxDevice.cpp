@@ -697,21 +697,30 @@ uint32_t fullChain(uint32_t w, uint32_t h)
     return levels;
 }
 
+// The formats and uses a texture may have.
+bool textureRequestValid(uint32_t usage, GfxFormat format, GfxPool pool)
+{
+    GlPixelFormat pf{};
+    if (!glPixelFormat(format, pf) || format == FMT_R8G8B8)
+        return false;
+    return !(usage & USAGE_RENDERTARGET) || (pool == POOL_DEFAULT && formatBytesPerPixel(format) >= 2 && format != FMT_V8U8);
+}
+
+// Levels 0, or more than the full chain, mean the full chain.
+uint32_t levelsOf(uint32_t levels, uint32_t width, uint32_t height)
+{
+    const uint32_t maxLevels = fullChain(width, height);
+    return levels == 0 || levels > maxLevels ? maxLevels : levels;
+}
+
 } // namespace
 
 GfxResult GfxDevice::createTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GfxFormat format,
                                    GfxPool pool, GfxTexture** texture)
 {
-    GlPixelFormat pf{};
-    if (!texture || width == 0 || height == 0 || width > 8192 || height > 8192 || !glPixelFormat(format, pf) ||
-        format == FMT_R8G8B8)
+    if (!texture || width == 0 || height == 0 || width > 8192 || height > 8192 || !textureRequestValid(usage, format, pool))
         return GFXERR_INVALIDCALL;
-    if ((usage & USAGE_RENDERTARGET) && (pool != POOL_DEFAULT || formatBytesPerPixel(format) < 2 || format == FMT_V8U8))
-        return GFXERR_INVALIDCALL;
-    const uint32_t maxLevels = fullChain(width, height);
-    if (levels == 0 || levels > maxLevels)
-        levels = maxLevels;
-    GfxTexture* t = new GfxTexture(context_, width, height, levels, usage, format, pool);
+    GfxTexture* t = new GfxTexture(context_, width, height, levelsOf(levels, width, height), usage, format, pool);
     t->createStorage();
     *texture = t;
     return GFX_OK;
@@ -720,15 +729,9 @@ GfxResult GfxDevice::createTexture(uint32_t width, uint32_t height, uint32_t lev
 GfxResult GfxDevice::createCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, GfxFormat format, GfxPool pool,
                                        GfxCubeTexture** texture)
 {
-    GlPixelFormat pf{};
-    if (!texture || edge == 0 || edge > 4096 || !glPixelFormat(format, pf) || format == FMT_R8G8B8)
+    if (!texture || edge == 0 || edge > 4096 || !textureRequestValid(usage, format, pool))
         return GFXERR_INVALIDCALL;
-    if ((usage & USAGE_RENDERTARGET) && (pool != POOL_DEFAULT || formatBytesPerPixel(format) < 2 || format == FMT_V8U8))
-        return GFXERR_INVALIDCALL;
-    const uint32_t maxLevels = fullChain(edge, edge);
-    if (levels == 0 || levels > maxLevels)
-        levels = maxLevels;
-    GfxCubeTexture* t = new GfxCubeTexture(context_, edge, edge, levels, usage, format, pool);
+    GfxCubeTexture* t = new GfxCubeTexture(context_, edge, edge, levelsOf(levels, edge, edge), usage, format, pool);
     t->createStorage();
     *texture = t;
     return GFX_OK;
