@@ -122,24 +122,20 @@ Matrix glTextureMatrix(const Matrix& t, uint32_t flags, bool generated)
     }
     const Matrix at = matrixMultiply(a, t);
     const uint32_t count = flags & 0xFF;
-    const bool projected = (flags & TTFF_PROJECTED) != 0;
+    const bool projected = (flags & TTFF_PROJECTED) != 0 && count >= 2;
     Matrix out;
     for (int r = 0; r < 4; ++r) {
         for (uint32_t c = 0; c < std::min(count, 3u); ++c)
             out.m[r][c] = at.m[r][c];
-        if (projected && count >= 2) {
+        // GL always divides by q: the projected coordinate goes there, or 1.
+        if (projected) {
             out.m[r][3] = at.m[r][count - 1];
             if (count - 1 < 3)
                 out.m[r][count - 1] = 0;
         } else {
-            out.m[r][3] = a.m[r][3] + (generated && r == 3 ? 1.0f : 0.0f);
-            if (!generated)
-                out.m[r][3] = r == 3 ? 1.0f : 0.0f;
+            out.m[r][3] = r == 3 ? 1.0f : 0.0f;
         }
     }
-    if (!projected)
-        for (int r = 0; r < 4; ++r)
-            out.m[r][3] = r == 3 ? 1.0f : 0.0f;
     return out;
 }
 
@@ -905,7 +901,7 @@ GfxResult GfxDevice::drawPrimitive(GfxPrimitiveType type, uint32_t startVertex, 
     if (uint64_t(startVertex) + n > available)
         return GFXERR_INVALIDCALL;
     draw(type, primitiveCount, stream_->data() + size_t(startVertex) * streamStride_, streamStride_, n, nullptr,
-         FMT_UNKNOWN, 0);
+         FMT_UNKNOWN);
     return GFX_OK;
 }
 
@@ -923,7 +919,7 @@ GfxResult GfxDevice::drawIndexedPrimitive(GfxPrimitiveType type, uint32_t, uint3
         return GFXERR_INVALIDCALL;
     const uint32_t vertexCount = uint32_t(available - baseVertexIndex_);
     draw(type, primitiveCount, stream_->data() + size_t(baseVertexIndex_) * streamStride_, streamStride_, vertexCount,
-         indices_->data() + size_t(startIndex) * indexSize, indices_->format(), 0);
+         indices_->data() + size_t(startIndex) * indexSize, indices_->format());
     return GFX_OK;
 }
 
@@ -932,7 +928,7 @@ GfxResult GfxDevice::drawPrimitiveUP(GfxPrimitiveType type, uint32_t primitiveCo
     const uint32_t n = indexCount(type, primitiveCount);
     if (!vertices || stride < fvfVertexSize(fvf_) || n == 0)
         return GFXERR_INVALIDCALL;
-    draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, n, nullptr, FMT_UNKNOWN, 0);
+    draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, n, nullptr, FMT_UNKNOWN);
     return GFX_OK;
 }
 
@@ -945,7 +941,7 @@ GfxResult GfxDevice::drawIndexedPrimitiveUP(GfxPrimitiveType type, uint32_t minI
         (indexFormat != FMT_INDEX16 && indexFormat != FMT_INDEX32))
         return GFXERR_INVALIDCALL;
     draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, minIndex + vertexCount, indices,
-         indexFormat, 0);
+         indexFormat);
     return GFX_OK;
 }
 
@@ -1304,7 +1300,7 @@ void GfxDevice::applyStages(bool pretransformed)
 }
 
 void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride,
-                     uint32_t vertexCount, const void* indices, GfxFormat indexFormat, uint32_t)
+                     uint32_t vertexCount, const void* indices, GfxFormat indexFormat)
 {
     const uint32_t fvf = fvf_;
     const bool pretransformed = (fvf & FVF_POSITION_MASK) == FVF_XYZRHW;

@@ -309,7 +309,7 @@ private:
     bool applyBumpProgram(int stages);
     void bindTarget();
     void draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride,
-              uint32_t vertexCount, const void* indices, GfxFormat indexFormat, uint32_t baseVertex);
+              uint32_t vertexCount, const void* indices, GfxFormat indexFormat);
     uint32_t targetWidth() const;
     uint32_t targetHeight() const;
 
