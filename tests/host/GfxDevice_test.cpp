@@ -443,3 +443,31 @@ TEST_F(GfxDeviceTest, BumpEnvironmentMapOffsetsTheNextStage)
     bump->release();
     base->release();
 }
+
+TEST_F(GfxDeviceTest, ClipPlanesAreInWorldSpaceAndAlphaTestCutsTexels)
+{
+    // Keep x >= 0 of the world, seen through a view that moves the world left by 1.
+    device->setTransform(TS_VIEW, matrixTranslation(-1, 0, 0));
+    const float plane[4] = {1, 0, 0, 0};
+    device->setClipPlane(0, plane);
+    device->setRenderState(RS_CLIPPLANEENABLE, 1);
+    meshQuad({0, 0, -1});
+    device->setRenderState(RS_CLIPPLANEENABLE, 0);
+    device->setTransform(TS_VIEW, Matrix::identity());
+    // World x = 0 is view x = -1, a quarter of the way across.
+    EXPECT_EQ(pixel(6, 16), 0u);
+    EXPECT_EQ(pixel(10, 16), 0xFFFFFFu);
+
+    device->clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0, 1, 0);
+    GfxTexture* t = solidTexture(2, 1, FMT_A8R8G8B8, {0x07FFFFFFu, 0x08FFFFFFu});
+    device->setTexture(0, t);
+    device->setRenderState(RS_ALPHATESTENABLE, 1);
+    device->setRenderState(RS_ALPHAREF, 8);
+    device->setRenderState(RS_ALPHAFUNC, CMP_GREATEREQUAL);
+    screenQuad(32);
+    device->setRenderState(RS_ALPHATESTENABLE, 0);
+    EXPECT_EQ(pixel(4, 16), 0u);
+    EXPECT_EQ(pixel(28, 16), 0xFFFFFFu);
+    device->setTexture(0, nullptr);
+    t->release();
+}
