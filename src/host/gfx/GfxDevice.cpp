@@ -1106,6 +1106,13 @@ void GfxDevice::applyTransforms(bool pretransformed)
     }
 }
 
+bool GfxDevice::fogActive(bool pretransformed) const
+{
+    // Fog needs a mode as well as the switch; pre-transformed vertices carry no camera depth for it.
+    return renderStates_[RS_FOGENABLE] && !pretransformed &&
+           (renderStates_[RS_FOGTABLEMODE] != FOG_NONE || renderStates_[RS_FOGVERTEXMODE] != FOG_NONE);
+}
+
 bool GfxDevice::applyBumpProgram(int stages)
 {
     const auto& s0 = stageStates_[0];
@@ -1118,7 +1125,7 @@ bool GfxDevice::applyBumpProgram(int stages)
                 bitsFloat(s0[TSS_BUMPENVMAT10]), bitsFloat(s0[TSS_BUMPENVMAT11]));
     const auto& s1 = stageStates_[1];
     glUniform1i(bumpLocations_[3], s1[TSS_COLOROP] == TOP_SELECTARG1 && s1[TSS_COLORARG1] == TA_TEXTURE ? 2 : 1);
-    glUniform1i(bumpLocations_[4], renderStates_[RS_FOGENABLE] ? 1 : 0);
+    glUniform1i(bumpLocations_[4], fogActive(false) ? 1 : 0);
     return true;
 }
 
@@ -1320,7 +1327,7 @@ void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8
     applyTransforms(pretransformed);
     const bool lighting = !pretransformed && renderStates_[RS_LIGHTING];
     lighting ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
-    (renderStates_[RS_FOGENABLE] && !pretransformed) ? glEnable(GL_FOG) : glDisable(GL_FOG);
+    fogActive(pretransformed) ? glEnable(GL_FOG) : glDisable(GL_FOG);
 
     uint32_t offset = 0;
     glEnableClientState(GL_VERTEX_ARRAY);

@@ -307,6 +307,7 @@ private:
     void applyLights();
     void applyStages(bool pretransformed);
     bool applyBumpProgram(int stages);
+    bool fogActive(bool pretransformed) const;
     void bindTarget();
     void draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride,
               uint32_t vertexCount, const void* indices, GfxFormat indexFormat);
