@@ -286,6 +286,7 @@ TEST_F(ScreenElementTest, ElementColourFadesAndTintsTheImage)
 
 TEST_F(ScreenElementTest, CaptionInkStaysInsideItsBox)
 {
+    EXPECT_EQ(findFontFile("Verdana", false, false), test::testFontFile()) << "captions use the shipped font";
     const char* text = "Wg\xE9q";
     TextLabel label(text, 0.2f, 0.3f, 0.4f, 0.1f, graphics, input);
     graphics->clearTarget(0xFF000000);
