@@ -26,7 +26,17 @@ void appendUtf8(std::string& out, unsigned code)
     }
 }
 
-bool startVideo() { return SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; }
+bool startVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    // Held for the process: destroying the last GL window would otherwise
+    // unload the GL driver and every later window would load it afresh.
+    SDL_GL_LoadLibrary(nullptr);
+    return true;
+}
 
 } // namespace
 
@@ -62,7 +72,17 @@ Window::~Window()
         SDL_DestroyWindow(window_);
 }
 
-bool Window::videoAvailable() { return startVideo(); }
+bool Window::videoAvailable()
+{
+    if (!startVideo())
+        return false;
+    // SDL falls back to its offscreen driver when no display exists; that
+    // counts as a display only when asked for by name (headless tests).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    bool headless = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    return !headless || (requested && SDL_strcasecmp(requested, driver) == 0);
+}
 
 bool Window::desktopSize(int& width, int& height)
 {
