@@ -1,6 +1,7 @@
 #include "FirstScreen.h"
 
 #include "shell/Globals.h"
+#include "platform/GraphicsDevice.h"
 #include "shell/InputDevices.h"
 
 namespace vx {
@@ -16,6 +17,12 @@ void FirstScreen::pollInput()
     inputDevices->pollKeyboard();
     if (inputDevices->keyPressed(KEY_ESCAPE))
         done = 1;
+}
+
+void FirstScreen::render()
+{
+    if (graphicsDevice)
+        graphicsDevice->clearTarget(0xFF000000);
 }
 
 } // namespace vx

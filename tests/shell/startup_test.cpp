@@ -1,6 +1,7 @@
 #include "host/registry/RegistryStore.h"
 #include "host/window/InstanceLock.h"
 #include "host/window/MessageBox.h"
+#include "platform/GraphicsDevice.h"
 #include "shell/Globals.h"
 #include "shell/Language.h"
 #include "shell/RegistryKey.h"
@@ -32,6 +33,35 @@ public:
 
 private:
     int& runs_;
+};
+
+struct RestoreRecord {
+    int loads = 0, frames = 0;
+    bool ready = true;
+    std::vector<GraphicsDevice*> devices;
+};
+
+// Asks for one device restore in its first frame and records the devices it saw.
+class RestoringScreen : public Screen {
+public:
+    explicit RestoringScreen(RestoreRecord& record) : r_(record) {}
+    int load() override
+    {
+        ++r_.loads;
+        r_.devices.push_back(graphicsDevice);
+        r_.ready = r_.ready && graphicsReady();
+        return 0;
+    }
+    void render() override
+    {
+        if (++r_.frames == 1)
+            restoreRequested = 1;
+        else
+            done = 1;
+    }
+
+private:
+    RestoreRecord& r_;
 };
 
 class Startup : public ::testing::Test {
@@ -142,6 +172,24 @@ TEST_F(Startup, NormalRunSavesWhatTheNextStartReads)
     Settings second = saved();
     EXPECT_EQ(second.general.windowW, 640);
     EXPECT_EQ(second.general.windowH, 480);
+}
+
+TEST_F(Startup, FirstScreenRunsOnARealDeviceThatRestores)
+{
+    RestoreRecord record;
+    int maxTexture = 0;
+    config.firstScreen = [&] {
+        maxTexture = int(graphicsDevice->deviceCaps()->maxTextureWidth);
+        return std::make_unique<RestoringScreen>(record);
+    };
+    EXPECT_EQ(runSimulator(config), 0);
+    EXPECT_EQ(record.loads, 2);
+    EXPECT_EQ(record.frames, 2);
+    EXPECT_TRUE(record.ready);
+    ASSERT_EQ(record.devices.size(), 2u);
+    EXPECT_NE(record.devices[1], nullptr);
+    EXPECT_GE(maxTexture, 1024);
+    EXPECT_EQ(graphicsDevice, nullptr); // deleted at shut-down
 }
 
 TEST_F(Startup, SecondInstanceLeavesAtOnce)
