@@ -111,13 +111,13 @@ protected:
         std::ofstream(content / "languages" / (name + ".lng")) << texts;
     }
     // Stores values before the start, as an earlier run or the setup program would.
-    void store(const std::function<void(RegistryKey&)>& write)
+    void store(const std::function<void(RegistryKey&)>& write, const char* group = "General")
     {
         RegistryStore s;
         s.load(settingsFile.string());
         RegistryKey key(s);
         key.setRoot(REGISTRY_LOCAL_MACHINE);
-        ASSERT_TRUE(key.openKey(std::string(SETTINGS_KEY) + "General"));
+        ASSERT_TRUE(key.openKey(std::string(SETTINGS_KEY) + group));
         write(key);
     }
     Settings saved()
@@ -230,14 +230,7 @@ TEST_F(Startup, EarlyFailureSavesNothing)
 TEST_F(Startup, MissingControllerAsksAbortRetryIgnore)
 {
     store([](RegistryKey& key) { key.writeBool("First Use", false); });
-    {
-        RegistryStore s;
-        s.load(settingsFile.string());
-        RegistryKey key(s);
-        key.setRoot(REGISTRY_LOCAL_MACHINE);
-        ASSERT_TRUE(key.openKey(std::string(SETTINGS_KEY) + "Single Pilot"));
-        key.writeInt("Controller", 13);
-    }
+    store([](RegistryKey& key) { key.writeInt("Controller", 13); }, "Single Pilot");
     std::string before = [&] {
         std::ifstream in(settingsFile);
         return std::string(std::istreambuf_iterator<char>(in), {});
