@@ -37,6 +37,7 @@ GroundModel::GroundModel(int triangleCapacity, float minX_, float maxX_, float m
       capacity(std::max(triangleCapacity, 0))
 {
     triangles.reserve(capacity);
+    triangleBounds.reserve(capacity);
 }
 
 GroundModel::~GroundModel() = default;
@@ -65,22 +66,20 @@ int GroundModel::cellIndexZ(float z) const
     return clampedCell(z - minZ, cellDepth);
 }
 
-bool GroundModel::touchesCell(const GroundTriangle& t, const Vector3& p0, const Vector3& p1,
-                              const Vector3& p2, int column, int row) const
+bool GroundModel::touchesRect(const GroundTriangle& t, const Bounds& tb, float x0, float x1, float z0, float z1,
+                              float marginX, float marginZ)
 {
-    const float mx = cellWidth * CELL_MARGIN, mz = cellDepth * CELL_MARGIN;
-    const float x0 = minX + column * cellWidth - mx, x1 = minX + (column + 1) * cellWidth + mx;
-    const float z0 = minZ + row * cellDepth - mz, z1 = minZ + (row + 1) * cellDepth + mz;
+    x0 -= marginX;
+    x1 += marginX;
+    z0 -= marginZ;
+    z1 += marginZ;
     for (const Plane& e : t.edges) {
         if (edgeValue(e, x0, z0) >= 0 && edgeValue(e, x1, z0) >= 0 && edgeValue(e, x0, z1) >= 0
             && edgeValue(e, x1, z1) >= 0)
             return false;
     }
-    if ((p0.x < x0 && p1.x < x0 && p2.x < x0) || (p0.x > x1 && p1.x > x1 && p2.x > x1))
-        return false;
-    if ((p0.z < z0 && p1.z < z0 && p2.z < z0) || (p0.z > z1 && p1.z > z1 && p2.z > z1))
-        return false;
-    return true;
+    // All three corners beyond one side line is the bounding box beyond it.
+    return !(tb.maxX < x0 || tb.minX > x1 || tb.maxZ < z0 || tb.minZ > z1);
 }
 
 bool GroundModel::addTriangle(const Vector3& p0, const Vector3& p1, const Vector3& p2)
@@ -112,22 +111,95 @@ bool GroundModel::addTriangle(const Vector3& p0, const Vector3& p1, const Vector
     }
 
     const int index = static_cast<int>(triangles.size());
+    const Bounds tb{std::min({p0.x, p1.x, p2.x}), std::max({p0.x, p1.x, p2.x}), std::min({p0.z, p1.z, p2.z}),
+                    std::max({p0.z, p1.z, p2.z})};
     triangles.push_back(t);
+    triangleBounds.push_back(tb);
+    lookupCurrent = false;
     if (edgeless)
         return true;
 
     const float mx = cellWidth * CELL_MARGIN, mz = cellDepth * CELL_MARGIN;
-    const int column0 = clampedCell(std::min({p0.x, p1.x, p2.x}) - mx - minX, cellWidth);
-    const int column1 = clampedCell(std::max({p0.x, p1.x, p2.x}) + mx - minX, cellWidth);
-    const int row0 = clampedCell(std::min({p0.z, p1.z, p2.z}) - mz - minZ, cellDepth);
-    const int row1 = clampedCell(std::max({p0.z, p1.z, p2.z}) + mz - minZ, cellDepth);
+    const int column0 = clampedCell(tb.minX - mx - minX, cellWidth);
+    const int column1 = clampedCell(tb.maxX + mx - minX, cellWidth);
+    const int row0 = clampedCell(tb.minZ - mz - minZ, cellDepth);
+    const int row1 = clampedCell(tb.maxZ + mz - minZ, cellDepth);
     for (int i = column0; i <= column1; ++i) {
         for (int k = row0; k <= row1; ++k) {
-            if (touchesCell(t, p0, p1, p2, i, k))
+            const float x0 = minX + i * cellWidth, z0 = minZ + k * cellDepth;
+            if (touchesRect(t, tb, x0, minX + (i + 1) * cellWidth, z0, minZ + (k + 1) * cellDepth, mx, mz))
                 cells[i * CELLS + k].push_back(index);
         }
     }
     return true;
+}
+
+int GroundModel::clampedSubCell(float offset, float size, int count)
+{
+    const float cell = offset / size;
+    if (!(cell >= 0.0f))
+        return 0;
+    if (cell >= static_cast<float>(count - 1))
+        return count - 1;
+    return static_cast<int>(cell);
+}
+
+int GroundModel::lookupSubdivisions() const
+{
+    if (!lookupCurrent)
+        buildLookup();
+    return subdivisions;
+}
+
+void GroundModel::buildLookup() const
+{
+    std::size_t entries = 0;
+    for (const auto& list : cells)
+        entries += list.size();
+    // About four triangles a sub-cell on an even terrain.
+    const double perCell = static_cast<double>(entries) / (CELLS * CELLS);
+    subdivisions = std::clamp(static_cast<int>(std::ceil(std::sqrt(perCell / 4))), 1, 8);
+    const int s = subdivisions;
+    const float subWidth = cellWidth / s, subDepth = cellDepth / s;
+    const float mx = subWidth * CELL_MARGIN, mz = subDepth * CELL_MARGIN;
+
+    subStart.assign(static_cast<std::size_t>(CELLS) * CELLS * s * s + 1, 0);
+    subItems.clear();
+    subItems.reserve(entries * 2);
+    std::vector<std::vector<std::int32_t>> lists(static_cast<std::size_t>(s) * s);
+    std::size_t slot = 0;
+    for (int i = 0; i < CELLS; ++i) {
+        for (int k = 0; k < CELLS; ++k) {
+            const float cellX = minX + i * cellWidth, cellZ = minZ + k * cellDepth;
+            for (auto& list : lists)
+                list.clear();
+            for (const std::int32_t index : cells[i * CELLS + k]) {
+                const GroundTriangle& t = triangles[index];
+                const Bounds& tb = triangleBounds[index];
+                const int u0 = clampedSubCell(tb.minX - mx - cellX, subWidth, s);
+                const int u1 = clampedSubCell(tb.maxX + mx - cellX, subWidth, s);
+                const int v0 = clampedSubCell(tb.minZ - mz - cellZ, subDepth, s);
+                const int v1 = clampedSubCell(tb.maxZ + mz - cellZ, subDepth, s);
+                for (int u = u0; u <= u1; ++u) {
+                    for (int v = v0; v <= v1; ++v) {
+                        const float x0 = cellX + u * subWidth, z0 = cellZ + v * subDepth;
+                        // The outermost sub-cells reach as far as their cell does.
+                        const float x1 = u == s - 1 ? minX + (i + 1) * cellWidth : x0 + subWidth;
+                        const float z1 = v == s - 1 ? minZ + (k + 1) * cellDepth : z0 + subDepth;
+                        if (touchesRect(t, tb, u == 0 ? cellX : x0, x1, v == 0 ? cellZ : z0, z1, mx, mz))
+                            lists[u * s + v].push_back(index);
+                    }
+                }
+            }
+            for (const auto& list : lists) {
+                subStart[slot] = static_cast<std::int32_t>(subItems.size());
+                subItems.insert(subItems.end(), list.begin(), list.end());
+                ++slot;
+            }
+        }
+    }
+    subStart[slot] = static_cast<std::int32_t>(subItems.size());
+    lookupCurrent = true;
 }
 
 void GroundModel::wrapPoint(float& x, float& z) const
@@ -142,10 +214,16 @@ const Plane& GroundModel::planeAt(float x, float z) const
 {
     if (!(x > minX && x < maxX && z > minZ && z < maxZ))
         return FLAT_GROUND;
-    const std::vector<std::int32_t>& list =
-        cells[clampedCell(x - minX, cellWidth) * CELLS + clampedCell(z - minZ, cellDepth)];
-    for (const std::int32_t index : list) {
-        const GroundTriangle& t = triangles[index];
+    if (!lookupCurrent)
+        buildLookup();
+    const int column = clampedCell(x - minX, cellWidth), row = clampedCell(z - minZ, cellDepth);
+    const int s = subdivisions;
+    const float subWidth = cellWidth / s, subDepth = cellDepth / s;
+    const int u = clampedSubCell(x - (minX + column * cellWidth), subWidth, s);
+    const int v = clampedSubCell(z - (minZ + row * cellDepth), subDepth, s);
+    const std::size_t slot = (static_cast<std::size_t>(column * CELLS + row) * s + u) * s + v;
+    for (std::int32_t n = subStart[slot], end = subStart[slot + 1]; n < end; ++n) {
+        const GroundTriangle& t = triangles[subItems[n]];
         if (edgeValue(t.edges[0], x, z) <= 0 && edgeValue(t.edges[1], x, z) <= 0
             && edgeValue(t.edges[2], x, z) <= 0)
             return t.surface;

@@ -72,19 +72,40 @@ public:
     // Set by the scene when the terrain repeats without limit.
     bool wrap = false;
 
+    // Sub-cells per cell edge of the lookup index (built on the first query
+    // after triangles were added).
+    int lookupSubdivisions() const;
+
 private:
+    struct Bounds {
+        float minX, maxX, minZ, maxZ;
+    };
+
     // Column or row of a coordinate, held to 0..199 in floating point so that
     // NaN, infinities and a zero extent cannot reach the integer conversion.
     static int clampedCell(float offset, float cellSize);
-    bool touchesCell(const GroundTriangle& t, const Vector3& p0, const Vector3& p1, const Vector3& p2,
-                     int column, int row) const;
+    static int clampedSubCell(float offset, float size, int count);
+    // The rectangle is widened by a small margin against rounding at its borders.
+    static bool touchesRect(const GroundTriangle& t, const Bounds& tb, float x0, float x1, float z0, float z1,
+                            float marginX, float marginZ);
     void wrapPoint(float& x, float& z) const;
+    void buildLookup() const;
 
     std::vector<std::vector<std::int32_t>> cells;
     std::vector<GroundTriangle> triangles;
+    std::vector<Bounds> triangleBounds;
     int capacity;
     std::vector<float> bumpSamples;
     int bumpSize = 0;
+
+    // Each cell's list split over s x s sub-cells, every sub-list in the
+    // cell's own order and holding every triangle that can contain a point of
+    // its sub-cell: the first containing triangle of the sub-list is the first
+    // of the cell's list, found after a handful of tests instead of hundreds.
+    mutable bool lookupCurrent = false;
+    mutable int subdivisions = 1;
+    mutable std::vector<std::int32_t> subStart;
+    mutable std::vector<std::int32_t> subItems;
 };
 
 } // namespace vx

@@ -84,6 +84,35 @@ TEST_P(GroundOracle, TheRectangleBoundaryAndOutsideGiveTheFlatPlane)
     EXPECT_GT(ground.heightAt(ground.minX + 0.01f, 10), 4.0f);
 }
 
+// On a dense terrain the lookup goes through sub-cells; it must still give
+// the first triangle of the cell's list that contains the point.
+TEST_P(GroundOracle, DenseTerrainLookupEqualsTheCellListSearch)
+{
+    const std::vector<Vector3> points = randomHeightfield(330, 50.0f, 40.0f, GetParam(), 21);
+    const auto groundOwner = makeGround(points);
+    const GroundModel& ground = *groundOwner;
+    ASSERT_GT(ground.lookupSubdivisions(), 1);
+
+    TestRandom random(5);
+    for (int i = 0; i < 10000; ++i) {
+        const float x = random.uniform(ground.minX, ground.maxX);
+        const float z = random.uniform(ground.minZ, ground.maxZ);
+        const GroundTriangle* first = nullptr;
+        for (const std::int32_t index : ground.cellTriangles(ground.cellIndexX(x), ground.cellIndexZ(z))) {
+            const GroundTriangle& t = ground.triangle(index);
+            bool inside = true;
+            for (const Plane& e : t.edges)
+                inside = inside && e.a * x + e.c * z + e.d <= 0;
+            if (inside) {
+                first = &t;
+                break;
+            }
+        }
+        ASSERT_TRUE(first) << x << "," << z;
+        ASSERT_EQ(ground.planeAt(x, z), first->surface) << x << "," << z;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothWindings, GroundOracle, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Clockwise" : "CounterClockwise"; });
 

@@ -1,0 +1,166 @@
+// Writer of text .x files in the layout the common tools write: one mesh
+// with its normals, texture coordinates and material list. Floats are written
+// in their shortest exact form, so a written mesh reads back bit for bit.
+
+#include "host/xfile/XFile.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+
+namespace vx {
+
+namespace {
+
+class XWriter {
+public:
+    void line(int indent, std::string_view text)
+    {
+        out_.append(size_t(indent), ' ');
+        out_ += text;
+        out_ += '\n';
+    }
+
+    // Values each closed by ';', then the list separator (if any).
+    void values(int indent, std::initializer_list<float> v, std::string_view end)
+    {
+        out_.append(size_t(indent), ' ');
+        for (const float f : v) {
+            number(f);
+            out_ += ';';
+        }
+        out_ += end;
+        out_ += '\n';
+    }
+
+    void count(int indent, size_t n)
+    {
+        out_.append(size_t(indent), ' ');
+        out_ += std::to_string(n);
+        out_ += ";\n";
+    }
+
+    void faces(int indent, std::span<const uint16_t> indices)
+    {
+        const size_t n = indices.size() / 3;
+        count(indent, n);
+        for (size_t f = 0; f < n; ++f) {
+            out_.append(size_t(indent), ' ');
+            out_ += "3;" + std::to_string(indices[3 * f]) + ',' + std::to_string(indices[3 * f + 1]) + ','
+                + std::to_string(indices[3 * f + 2]) + ';' + (f + 1 < n ? ",\n" : ";\n");
+        }
+    }
+
+    std::string& text() { return out_; }
+
+private:
+    void number(float f)
+    {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, f);
+        out_.append(buf, r.ptr);
+    }
+
+    std::string out_;
+};
+
+bool consistent(std::span<const MeshVertex> vertices, std::span<const uint16_t> indices,
+                std::span<const uint32_t> attributes, std::span<const XMaterial> materials)
+{
+    if (vertices.size() > size_t(XMESH_MAX_VERTICES) || indices.size() != attributes.size() * 3)
+        return false;
+    for (const uint16_t i : indices)
+        if (i >= vertices.size())
+            return false;
+    for (const uint32_t a : attributes)
+        if (a >= materials.size())
+            return false;
+    for (const XMaterial& m : materials)
+        if (m.textureFileName.find('"') != std::string::npos)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string formatXFile(std::span<const MeshVertex> vertices, std::span<const uint16_t> indices,
+                        std::span<const uint32_t> attributes, std::span<const XMaterial> materials)
+{
+    if (!consistent(vertices, indices, attributes, materials))
+        return {};
+    XWriter w;
+    w.line(0, "xof 0303txt 0032");
+    w.line(0, "");
+    w.line(0, "Mesh {");
+    w.count(1, vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+        w.values(1, {vertices[i].x, vertices[i].y, vertices[i].z}, i + 1 < vertices.size() ? "," : ";");
+    w.faces(1, indices);
+
+    w.line(0, "");
+    w.line(1, "MeshNormals {");
+    w.count(2, vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+        w.values(2, {vertices[i].nx, vertices[i].ny, vertices[i].nz}, i + 1 < vertices.size() ? "," : ";");
+    w.faces(2, indices);
+    w.line(1, "}");
+
+    w.line(0, "");
+    w.line(1, "MeshTextureCoords {");
+    w.count(2, vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+        w.values(2, {vertices[i].u, vertices[i].v}, i + 1 < vertices.size() ? "," : ";");
+    w.line(1, "}");
+
+    w.line(0, "");
+    w.line(1, "MeshMaterialList {");
+    w.count(2, materials.size());
+    w.count(2, attributes.size());
+    for (size_t f = 0; f < attributes.size(); ++f)
+        w.line(2, std::to_string(attributes[f]) + (f + 1 < attributes.size() ? "," : ";"));
+    for (const XMaterial& m : materials) {
+        w.line(0, "");
+        w.line(2, "Material {");
+        w.values(3, {m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a}, ";");
+        w.values(3, {m.power}, "");
+        w.values(3, {m.specular.r, m.specular.g, m.specular.b}, ";");
+        w.values(3, {m.emissive.r, m.emissive.g, m.emissive.b}, ";");
+        if (!m.textureFileName.empty()) {
+            w.line(0, "");
+            w.line(3, "TextureFilename {");
+            w.line(4, "\"" + m.textureFileName + "\";");
+            w.line(3, "}");
+        }
+        w.line(2, "}");
+    }
+    w.line(1, "}");
+    w.line(0, "}");
+    return std::move(w.text());
+}
+
+int32_t writeXFile(const std::string& fileName, std::span<const MeshVertex> vertices,
+                   std::span<const uint16_t> indices, std::span<const uint32_t> attributes,
+                   std::span<const XMaterial> materials)
+{
+    const std::string text = formatXFile(vertices, indices, attributes, materials);
+    if (text.empty())
+        return XRESULT_INVALID_CALL;
+    // Written beside and renamed, so a failed save never leaves half a file.
+    const std::string temporary = fileName + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), std::streamsize(text.size()));
+        out.close();
+        if (!out) {
+            std::remove(temporary.c_str());
+            return XRESULT_FAIL;
+        }
+    }
+    if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return XRESULT_FAIL;
+    }
+    return 0;
+}
+
+} // namespace vx
