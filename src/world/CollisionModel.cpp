@@ -1,12 +1,13 @@
 #include "world/CollisionModel.h"
 
+#include "host/files/Files.h"
 #include "host/math/Quaternion.h"
 #include "world/GenericShape.h"
 #include "world/SphereShape.h"
 
 #include <algorithm>
-#include <fstream>
 #include <istream>
+#include <sstream>
 
 namespace vx {
 
@@ -38,6 +39,16 @@ Vector3 translationOf(const Matrix& m)
 
 // ---------------------------------------------------------------------------
 // Construction
+
+CollisionModel::CollisionModel(const Mesh& mesh) : CollisionModel(meshShapeBounds(mesh))
+{
+    meshUsed = &mesh;
+}
+
+CollisionModel::CollisionModel(const Mesh& mesh, int capacity) : CollisionModel(meshShapeBounds(mesh), capacity)
+{
+    meshUsed = &mesh;
+}
 
 CollisionModel::CollisionModel(const ShapeBounds& bounds)
 {
@@ -269,6 +280,15 @@ std::unique_ptr<CollisionModel> readCollisionModel(std::istream& in, const Shape
         return nullptr;
     model->meshUsed = mesh;
     return model;
+}
+
+std::unique_ptr<CollisionModel> loadCollisionModel(const std::string& fileName, const Mesh& mesh)
+{
+    const std::optional<std::vector<uint8_t>> bytes = readPlainFile(fileName);
+    if (!bytes)
+        return nullptr;
+    std::istringstream in(std::string(bytes->begin(), bytes->end()));
+    return readCollisionModel(in, meshShapeBounds(mesh), &mesh);
 }
 
 } // namespace vx

@@ -17,9 +17,12 @@ class CollisionModel {
 public:
     static constexpr int MAX_SHAPES = 128;
 
-    // One box around the mesh's bounds.
-    explicit CollisionModel(const ShapeBounds& bounds);
+    // One box around the mesh.
+    explicit CollisionModel(const Mesh& mesh);
     // An empty model for the shape file reader; the capacity is always MAX_SHAPES.
+    CollisionModel(const Mesh& mesh, int capacity);
+    // The same two from a mesh's bounds alone, for models without a mesh.
+    explicit CollisionModel(const ShapeBounds& bounds);
     CollisionModel(const ShapeBounds& bounds, int capacity);
     virtual ~CollisionModel();
 
@@ -72,7 +75,11 @@ private:
 // Rotation slerped between the two transforms' rotations, translation lerped.
 void interpolateTransform(Matrix& out, const Matrix& from, const Matrix& to, float t);
 
-// Null when the stream has no shapes or its first shape is unreadable.
+// The shape file `fileName` (a plain name, looked up in the current directory
+// without regard to case). Null when it is missing, has no shapes or its first
+// shape is unreadable; the caller then builds the box model.
+std::unique_ptr<CollisionModel> loadCollisionModel(const std::string& fileName, const Mesh& mesh);
+// The same from an open stream.
 std::unique_ptr<CollisionModel> readCollisionModel(std::istream& in, const ShapeBounds& bounds,
                                                    const Mesh* mesh = nullptr);
 

@@ -1,5 +1,7 @@
 #include "world/CollisionShape.h"
 
+#include "platform/Mesh.h"
+
 namespace vx {
 
 bool appendContact(Vector3* positions, Vector3* normals, float* depths, int& count,
@@ -25,6 +27,11 @@ ExactFloatFormat::~ExactFloatFormat()
 {
     out.flags(flags);
     out.precision(precision);
+}
+
+ShapeBounds meshShapeBounds(const Mesh& mesh)
+{
+    return {mesh.boxMinimum(), mesh.boxMaximum(), mesh.boundingCentre(), mesh.boundingRadius()};
 }
 
 bool spheresOverlap(const Vector3& centre1, float radius1, const Vector3& centre2, float radius2)

@@ -35,6 +35,8 @@ struct ShapeBounds {
     float radius = 0;
 };
 
+ShapeBounds meshShapeBounds(const Mesh& mesh);
+
 // Shape blocks are written with enough digits that reading them back gives
 // the same floats; the stream's own format is restored afterwards.
 class ExactFloatFormat {

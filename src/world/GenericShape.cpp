@@ -186,6 +186,11 @@ bool GenericShape::isSolid() const
     return true;
 }
 
+void GenericShape::initFromMesh(const Mesh& mesh)
+{
+    initFromBounds(meshShapeBounds(mesh));
+}
+
 void GenericShape::initFromBounds(const ShapeBounds& bounds)
 {
     Vector3 m = bounds.boxMin, M = bounds.boxMax;

@@ -33,6 +33,7 @@ public:
 
     GenericShape() : CollisionShape(ShapeType::GENERIC) {}
 
+    void initFromMesh(const Mesh& mesh) override;
     void initFromBounds(const ShapeBounds& bounds);
     void toWorld(CollisionShape& world, const Matrix& matrix) override;
     bool contacts(CollisionShape& other, Vector3* positions, Vector3* normals, float* depths,

@@ -15,6 +15,11 @@ constexpr float COINCIDENT_DISTANCE = 1e-6f;
 
 } // namespace
 
+void SphereShape::initFromMesh(const Mesh& mesh)
+{
+    initFromBounds(meshShapeBounds(mesh));
+}
+
 void SphereShape::initFromBounds(const ShapeBounds& bounds)
 {
     centre = bounds.centre;

@@ -7,6 +7,7 @@ class SphereShape : public CollisionShape {
 public:
     SphereShape() : CollisionShape(ShapeType::SPHERE) {}
 
+    void initFromMesh(const Mesh& mesh) override;
     void initFromBounds(const ShapeBounds& bounds);
     void toWorld(CollisionShape& world, const Matrix& matrix) override;
     bool contacts(CollisionShape& other, Vector3* positions, Vector3* normals, float* depths,

@@ -2,6 +2,7 @@
 // Shapes, models and contact lists the collision tests build on.
 
 #include "host/math/Math.h"
+#include "platform/Mesh.h"
 #include "world/CollisionModel.h"
 #include "world/GenericShape.h"
 #include "world/SphereShape.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace vx::test {
 
@@ -66,6 +69,27 @@ inline std::unique_ptr<CollisionModel> makeBoxModel(const Vector3& min, const Ve
     model->setModelTransform(Matrix::identity());
     model->setModelTransform(Matrix::identity());
     return model;
+}
+
+// A mesh without renderer of the given vertex positions, one triangle per three.
+inline std::unique_ptr<Mesh> makeMesh(std::initializer_list<Vector3> positions)
+{
+    std::vector<MeshVertex> vertices;
+    std::vector<uint16_t> indices;
+    for (const Vector3& p : positions) {
+        MeshVertex v;
+        v.x = p.x;
+        v.y = p.y;
+        v.z = p.z;
+        indices.push_back(static_cast<uint16_t>(vertices.size()));
+        vertices.push_back(v);
+    }
+    const MeshMaterial material;
+    std::unique_ptr<Mesh> mesh;
+    EXPECT_EQ(createMeshFromArrays(mesh, nullptr, vertices.data(), indices.data(), static_cast<int>(vertices.size()),
+                                   static_cast<int>(indices.size()), &material, 1),
+              0);
+    return mesh;
 }
 
 inline void expectVectorNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-5f)

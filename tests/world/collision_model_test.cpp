@@ -195,3 +195,43 @@ TEST(CollisionModel, ModelThatOnlyTurnedIsNotSwept)
     EXPECT_FALSE(tile->sweptContacts(list.positions, list.normals, list.depths, list.count, *bar));
     EXPECT_EQ(list.count, 0);
 }
+
+TEST(CollisionModel, BoxModelAroundAMesh)
+{
+    auto mesh = makeMesh({{-1, 0, -1}, {2, 3, 1}, {0.5f, 3, 0}});
+    CollisionModel model(*mesh);
+    EXPECT_EQ(model.mesh(), mesh.get());
+    ASSERT_EQ(model.shapeCount(), 1);
+    EXPECT_EQ(model.radius(), mesh->boundingRadius());
+    expectVectorNear(model.localCentre(), {0.5f, 1.5f, 0});
+    expectVectorNear(model.worldCentre(), {0.5f, 1.5f, 0});
+    EXPECT_TRUE(model.containsPoint({1.99f, 2.99f, 0.99f}));
+    EXPECT_FALSE(model.containsPoint({2.01f, 1, 0}));
+    const auto& box = static_cast<const GenericShape&>(model.localShape(0));
+    expectVectorNear(box.corners[0], {2, 3, -1});
+    expectVectorNear(box.corners[6], {-1, 0, 1});
+    for (bool enabled : box.faceEnabled)
+        EXPECT_TRUE(enabled);
+
+    CollisionModel empty(*mesh, 3);
+    EXPECT_EQ(empty.shapeCount(), 0);
+    EXPECT_EQ(empty.mesh(), mesh.get());
+    EXPECT_FALSE(empty.containsPoint({0.5f, 1.5f, 0}));
+}
+
+TEST(CollisionModel, ShapesFromFlatOrTinyMeshes)
+{
+    auto ground = makeMesh({{-5, 2, -5}, {5, 2, -5}, {5, 2, 5}});
+    GenericShape slab;
+    slab.initFromMesh(*ground);
+    expectVectorNear(slab.corners[0], {5, 2.01f, -5});
+    expectVectorNear(slab.corners[2], {-5, 1.99f, -5});
+
+    auto dot = makeMesh({{1, 2, 3}, {1, 2, 3}, {1, 2, 3}});
+    SphereShape ball;
+    ball.initFromMesh(*dot);
+    expectVectorNear(ball.centre, {1, 2, 3});
+    EXPECT_EQ(ball.radius, 0.01f);
+    ball.initFromMesh(*ground);
+    EXPECT_EQ(ball.radius, ground->boundingRadius());
+}
