@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Mesh.h"
 #include "world/CollisionModel.h"
 #include "world/GenericShape.h"
 
@@ -42,15 +43,7 @@ GroundModel::GroundModel(int triangleCapacity, float minX_, float maxX_, float m
 
 GroundModel::~GroundModel() = default;
 
-int GroundModel::clampedCell(float offset, float cellSize)
-{
-    const float cell = offset / cellSize;
-    if (!(cell >= 0.0f))
-        return 0;
-    if (cell >= static_cast<float>(CELLS - 1))
-        return CELLS - 1;
-    return static_cast<int>(cell);
-}
+int GroundModel::clampedCell(float offset, float cellSize) { return clampedSubCell(offset, cellSize, CELLS); }
 
 int GroundModel::cellIndexX(float x) const
 {
@@ -202,6 +195,32 @@ void GroundModel::buildLookup() const
     lookupCurrent = true;
 }
 
+void GroundModel::buildFromMesh(Mesh* mesh)
+{
+    if (!mesh || !mesh->meshPointer())
+        return;
+    XMesh& x = *mesh->meshPointer();
+    MeshVertex* vertices = nullptr;
+    std::uint16_t* indices = nullptr;
+    if (x.lockVertexBuffer(LOCK_READONLY, vertices) != 0)
+        return;
+    if (x.lockIndexBuffer(LOCK_READONLY, indices) != 0) {
+        x.unlockVertexBuffer();
+        return;
+    }
+    const int vertexCount = x.vertexCount();
+    const auto position = [vertices](std::uint16_t i) { return Vector3(vertices[i].x, vertices[i].y, vertices[i].z); };
+    for (int face = 0; face < x.faceCount(); ++face) {
+        const std::uint16_t i0 = indices[3 * face], i1 = indices[3 * face + 1], i2 = indices[3 * face + 2];
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
+            continue;
+        if (!addTriangle(position(i0), position(i1), position(i2)))
+            break;
+    }
+    x.unlockIndexBuffer();
+    x.unlockVertexBuffer();
+}
+
 void GroundModel::wrapPoint(float& x, float& z) const
 {
     if (!wrap)
@@ -233,11 +252,8 @@ const Plane& GroundModel::planeAt(float x, float z) const
 
 float GroundModel::heightAt(float x, float z) const
 {
-    wrapPoint(x, z);
-    const Plane& p = planeAt(x, z);
-    if (p.b == 0)
-        return 0;
-    return -(p.a * x + p.c * z + p.d) / p.b;
+    Vector3 normal;
+    return heightAndNormalAt(normal, x, z);
 }
 
 float GroundModel::heightAndNormalAt(Vector3& normal, float x, float z) const

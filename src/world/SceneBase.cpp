@@ -18,15 +18,15 @@ namespace vx {
 
 namespace {
 
-bool sameNameIgnoringCase(const std::string& a, const char* b)
+bool sameNameIgnoringCase(const std::string& a, const std::string& b)
 {
-    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return i == a.size() && !b[i];
+    const auto fold = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return fold(x) == fold(y);
+           });
 }
 
 void normalizeDirection(StartPosition& record)
@@ -267,9 +267,9 @@ void SceneBase::addThermal(const ThermalRecord& record)
 
 // ---- model cache ----
 
-Mesh* SceneBase::getModel(const char* fileName)
+Mesh* SceneBase::getModel(const std::string& fileName)
 {
-    if (!fileName || !*fileName)
+    if (fileName.empty())
         return nullptr;
     // A full cache still serves the meshes it holds.
     for (std::size_t i = 0; i < cachedModelNames.size(); ++i) {
@@ -281,7 +281,7 @@ Mesh* SceneBase::getModel(const char* fileName)
     std::unique_ptr<Mesh> mesh;
     if (loadMeshFile(mesh, renderer, fileName) != 0 || !mesh)
         return nullptr;
-    cachedModelNames.emplace_back(fileName);
+    cachedModelNames.push_back(fileName);
     cachedModels.push_back(std::move(mesh));
     return cachedModels.back().get();
 }

@@ -1,6 +1,7 @@
 #include "CollisionFixtures.h"
 
 #include <cmath>
+#include <string>
 
 using namespace vx;
 using namespace vx::test;
@@ -119,7 +120,9 @@ TEST(CollisionModel, InterpolatedTransformSlerpsRotationAndLerpsTranslation)
 }
 
 // A thin tile falling through a 0.05 m plate in one step: the coarse samples
-// are a quarter step apart and only the one at t = 0.25 overlaps.
+// are a quarter step apart and only the one at t = 0.25 overlaps. At 0.5 m the
+// refinement finds it again; at 0.25 m its one sample misses, and at 0.12 m
+// there is no refinement at all, so only the coarse hit stops the tile.
 struct TunnelCase {
     float travel;  // metres per step
     float startY;
@@ -149,7 +152,10 @@ TEST_P(Tunnelling, ThinPlateStopsAFastTile)
 
 INSTANTIATE_TEST_SUITE_P(CollisionModel, Tunnelling,
                          testing::Values(TunnelCase{0.5f, 0.15f}, TunnelCase{0.25f, 0.09f},
-                                         TunnelCase{0.12f, 0.07f}));
+                                         TunnelCase{0.12f, 0.07f}),
+                         [](const testing::TestParamInfo<TunnelCase>& info) {
+                             return "Travel" + std::to_string(std::lround(info.param.travel * 1000)) + "mm";
+                         });
 
 TEST(CollisionModel, OverlapAtTheStartGivesContactsAtTheStartPose)
 {
