@@ -245,9 +245,9 @@ void SceneBase::addThermal(const ThermalRecord& record)
         std::copy(quad, quad + 6, indices + i * 6);
     }
     MeshMaterial material;
-    material.diffuse = {0.85f, 0, 0.1f, 0.25f};
-    material.ambient = material.diffuse;
-    material.power = 50;
+    material.material.diffuse = {0.85f, 0, 0.1f, 0.25f};
+    material.material.ambient = material.material.diffuse;
+    material.material.power = 50;
 
     std::unique_ptr<Mesh> mesh;
     if (createMeshFromArrays(mesh, renderer, vertices, indices, 2 * TUBE_RING, TUBE_QUADS * 6, &material, 1) != 0)
@@ -390,7 +390,7 @@ float SceneBase::standardObjectTopAt(const Vector3& point) const
     if (cell < 0)
         return 0.0f;
     float top = 0.0f;
-    for (GridCellNode* node = staticGrid->cellAt(cell).first; node; node = node->next) {
+    for (GridCellNode* node = staticGrid->cell(cell % staticGrid->nx, cell / staticGrid->nx).first; node; node = node->next) {
         WorldObject* object = node->object;
         CollisionModel* model = object->collisionModel;
         if (!object->isCollidable || !model || object->objectType != STANDARD || !model->containsPoint(point))

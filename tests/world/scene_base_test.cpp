@@ -182,7 +182,7 @@ TEST(Thermals, SixteenThermalsEachWithATube)
     EXPECT_NEAR(tube->model->boxMaximum().x, 70, 1e-3f);
     // Ring vertices lie every 360/49 degrees, so none reaches 180.
     EXPECT_NEAR(tube->model->boxMinimum().x, 10 + 60 * std::cos(24 * 2 * PI / 49), 1e-3f);
-    EXPECT_FLOAT_EQ(tube->model->meshMaterials()[0].diffuse.r, 0.85f);
+    EXPECT_FLOAT_EQ(tube->model->meshMaterials()[0].material.diffuse.r, 0.85f);
 }
 
 TEST(Heights, WaterGroundAndStandardObjects)
