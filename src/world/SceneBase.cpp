@@ -37,6 +37,27 @@ void normalizeDirection(StartPosition& record)
     record.directionZ = d.z;
 }
 
+// How far a model's bounding sphere can be from where it ends the step at
+// any pose of the swept test: the translation's change plus the change the
+// turn gives the centre (an arc of at most half a turn stays within its chord).
+float sweepReach(const CollisionModel& model)
+{
+    const Matrix& from = model.previousTransform();
+    const Matrix& to = model.currentTransform();
+    const Vector3 shift(to.m[3][0] - from.m[3][0], to.m[3][1] - from.m[3][1], to.m[3][2] - from.m[3][2]);
+    const Vector3 start = vector3TransformCoord(model.localCentre(), from);
+    return vector3Length(shift) + vector3Length(model.worldCentre() - start - shift);
+}
+
+// False when the two bounding spheres stay apart at every pose of the step,
+// so the swept test could find nothing.
+bool sweptSpheresMayMeet(const CollisionModel& a, const CollisionModel& b)
+{
+    const float reach = a.radius() + b.radius() + sweepReach(a) + sweepReach(b);
+    const float margin = 1e-3f * reach + 1e-4f;
+    return vector3LengthSq(a.worldCentre() - b.worldCentre()) <= (reach + margin) * (reach + margin);
+}
+
 constexpr int TUBE_RING = 50;
 constexpr int TUBE_QUADS = 49;
 
@@ -340,7 +361,8 @@ int SceneBase::gatherContacts(WorldObject* a, WorldObject* b)
             water->collectSurfaceFloatContacts(positions, normals, depths, count, a->collisionModel);
         else
             water->collectFloatContacts(positions, normals, depths, count, a->collisionModel);
-    } else if (a->collisionModel && b->collisionModel) {
+    } else if (a->collisionModel && b->collisionModel
+               && sweptSpheresMayMeet(*a->collisionModel, *b->collisionModel)) {
         a->collisionModel->sweptContacts(positions, normals, depths, count, *b->collisionModel);
     }
     return std::min(count, CONTACT_LIST_CAPACITY);
