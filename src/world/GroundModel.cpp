@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Mesh.h"
 #include "world/CollisionModel.h"
 #include "world/GenericShape.h"
 
@@ -200,6 +201,32 @@ void GroundModel::buildLookup() const
     }
     subStart[slot] = static_cast<std::int32_t>(subItems.size());
     lookupCurrent = true;
+}
+
+void GroundModel::buildFromMesh(Mesh* mesh)
+{
+    if (!mesh || !mesh->meshPointer())
+        return;
+    XMesh& x = *mesh->meshPointer();
+    MeshVertex* vertices = nullptr;
+    std::uint16_t* indices = nullptr;
+    if (x.lockVertexBuffer(XLOCK_READONLY, vertices) != 0)
+        return;
+    if (x.lockIndexBuffer(XLOCK_READONLY, indices) != 0) {
+        x.unlockVertexBuffer();
+        return;
+    }
+    const int vertexCount = x.vertexCount();
+    const auto position = [vertices](std::uint16_t i) { return Vector3(vertices[i].x, vertices[i].y, vertices[i].z); };
+    for (int face = 0; face < x.faceCount(); ++face) {
+        const std::uint16_t i0 = indices[3 * face], i1 = indices[3 * face + 1], i2 = indices[3 * face + 2];
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
+            continue;
+        if (!addTriangle(position(i0), position(i1), position(i2)))
+            break;
+    }
+    x.unlockIndexBuffer();
+    x.unlockVertexBuffer();
 }
 
 void GroundModel::wrapPoint(float& x, float& z) const
