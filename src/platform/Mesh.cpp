@@ -21,8 +21,8 @@ void Mesh::setMeshMaterials(const MeshMaterial* materials, int count, Renderer* 
     renderer_ = renderer;
     std::vector<MeshMaterial> copies(materials, materials + std::max(count, 0));
     for (MeshMaterial& m : copies) {
-        m.ambient = m.diffuse;
-        m.emissive = {0, 0, 0, 0};
+        m.material.ambient = m.material.diffuse;
+        m.material.emissive = {0, 0, 0, 0};
     }
     materials_ = std::move(copies);
     materialCount_ = static_cast<int>(materials_.size());
@@ -42,7 +42,7 @@ void Mesh::computeMeshBounds()
 void Mesh::computeBoundingBox()
 {
     MeshVertex* v = nullptr;
-    if (mesh_->lockVertexBuffer(XLOCK_READONLY, v) != 0)
+    if (mesh_->lockVertexBuffer(LOCK_READONLY, v) != 0)
         return;
     boxMax_ = {-1000000.0f, -1000000.0f, -1000000.0f};
     boxMin_ = {1000000.0f, 1000000.0f, 1000000.0f};
@@ -62,7 +62,7 @@ void Mesh::computeBoundingBox()
 void Mesh::computeBoundingRadius()
 {
     MeshVertex* v = nullptr;
-    if (mesh_->lockVertexBuffer(XLOCK_READONLY, v) != 0)
+    if (mesh_->lockVertexBuffer(LOCK_READONLY, v) != 0)
         return;
     for (int i = 0; i < vertexCount_; ++i) {
         const float d = vector3Length(Vector3{v[i].x, v[i].y, v[i].z} - boxCentre_);
@@ -89,7 +89,7 @@ int32_t createMeshFromArrays(std::unique_ptr<Mesh>& out, Renderer* renderer, con
                              const MeshMaterial* materials, int materialCount)
 {
     if (indexCount < 0 || (vertexCount > 0 && !vertices) || (indexCount >= 3 && !indices))
-        return XRESULT_INVALID_CALL;
+        return GFXERR_INVALIDCALL;
     const int faceCount = indexCount / 3;
     std::unique_ptr<XMesh> mesh;
     if (const int32_t r = XMesh::create(faceCount, vertexCount, mesh))
@@ -106,7 +106,7 @@ int32_t createMeshFromArrays(std::unique_ptr<Mesh>& out, Renderer* renderer, con
     std::copy_n(indices, faceCount * 3, i);
     mesh->unlockIndexBuffer();
     if (materialCount < 1 || !materials)
-        return XRESULT_FAIL;
+        return GFX_E_FAIL;
     auto made = std::make_unique<Mesh>(renderer, std::move(mesh));
     made->setMeshMaterials(materials, materialCount, renderer);
     out = std::move(made);
