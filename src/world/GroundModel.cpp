@@ -210,9 +210,9 @@ void GroundModel::buildFromMesh(Mesh* mesh)
     XMesh& x = *mesh->meshPointer();
     MeshVertex* vertices = nullptr;
     std::uint16_t* indices = nullptr;
-    if (x.lockVertexBuffer(XLOCK_READONLY, vertices) != 0)
+    if (x.lockVertexBuffer(LOCK_READONLY, vertices) != 0)
         return;
-    if (x.lockIndexBuffer(XLOCK_READONLY, indices) != 0) {
+    if (x.lockIndexBuffer(LOCK_READONLY, indices) != 0) {
         x.unlockVertexBuffer();
         return;
     }

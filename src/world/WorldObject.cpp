@@ -269,77 +269,9 @@ void WorldObject::selectLod()
 // ---------------------------------------------------------------------------
 // Drawing
 
-void WorldObject::drawModel(Renderer* renderer)
-{
-    if (!model)
-        return;
-    GfxDevice* device = renderer->device();
-    if (alphaTest) {
-        device->setRenderState(RS_ALPHATESTENABLE, 1);
-        device->setRenderState(RS_ALPHAREF, 1);
-        device->setRenderState(RS_ALPHAFUNC, CMP_GREATEREQUAL);
-    }
-    if (alphaBlend)
-        renderer->enableAlphaBlend();
-    if (specular)
-        device->setRenderState(RS_SPECULARENABLE, 1);
-    renderer->setWorldTransform(worldMatrix);
-    if (opacity == 1.0f) {
-        if (twoSided) {
-            renderer->setCullMode(CULL_CW);
-            renderer->drawMesh(model);
-            renderer->setCullMode(CULL_CCW);
-        }
-        renderer->drawMesh(model);
-    } else {
-        renderer->setZWriteEnable(false);
-        renderer->setZEnable(0);
-        if (twoSided) {
-            renderer->setCullMode(CULL_CW);
-            renderer->drawMeshWithOpacity(model, opacity);
-            renderer->setCullMode(CULL_CCW);
-        }
-        renderer->drawMeshWithOpacity(model, opacity);
-        renderer->setZWriteEnable(true);
-        renderer->setZEnable(1);
-    }
-    device->setRenderState(RS_ALPHATESTENABLE, 0);
-    renderer->disableAlphaBlend();
-    device->setRenderState(RS_SPECULARENABLE, 0);
-}
-
-bool WorldObject::drawObject(Renderer* renderer)
-{
-    if (!frustumVisible)
-        return false;
-    renderer->device()->setRenderState(RS_NORMALIZENORMALS, isScaled ? 1 : 0);
-    drawModel(renderer);
-    drawReceivedShadows(renderer);
-    return true;
-}
-
-void WorldObject::drawReflected(Renderer* renderer, const Plane& plane)
-{
-    if (!model)
-        return;
-    GfxDevice* device = renderer->device();
-    if (alphaTest) {
-        device->setRenderState(RS_ALPHATESTENABLE, 1);
-        device->setRenderState(RS_ALPHAREF, 1);
-        device->setRenderState(RS_ALPHAFUNC, CMP_GREATEREQUAL);
-    }
-    if (alphaBlend)
-        renderer->enableAlphaBlend();
-    renderer->setWorldTransform(matrixMultiply(worldMatrix, matrixReflect(plane)));
-    if (twoSided) {
-        renderer->setCullMode(CULL_CCW);
-        renderer->drawMesh(model);
-        renderer->setCullMode(CULL_CW);
-    }
-    renderer->drawMesh(model);
-    device->setRenderState(RS_ALPHATESTENABLE, 0);
-    renderer->disableAlphaBlend();
-}
+void WorldObject::drawModel(Renderer*) {}
+bool WorldObject::drawObject(Renderer*) { return false; }
+void WorldObject::drawReflected(Renderer*, const Plane&) {}
 
 // Shadows are cast and received by the shadow passes of the derived objects
 // that have a shadow set; a plain object has neither.
