@@ -1,3 +1,4 @@
+#include "host/files/Files.h"
 #include "host/xfile/MeshBuilder.h"
 #include "platform/Mesh.h"
 
@@ -11,7 +12,7 @@ using namespace vx;
 
 namespace {
 
-const std::string ROOF = std::string(VOLANTRIX_TEST_DATA) + "/xfile/roof.x";
+const std::string FIXTURES = std::string(VOLANTRIX_TEST_DATA) + "/xfile";
 
 MeshVertex at(float x, float y, float z) { return {x, y, z, 0, 1, 0, 0, 0}; }
 
@@ -155,8 +156,10 @@ TEST(Mesh, MaterialsTakeDiffuseAsAmbientAndLoseEmissive)
 
 TEST(Mesh, LoadsTheFixtureAndFailsWithoutMaking)
 {
+    const ScopedDirectory here(FIXTURES);
+    ASSERT_TRUE(here.ok());
     std::unique_ptr<Mesh> mesh;
-    ASSERT_EQ(loadMeshFile(mesh, nullptr, ROOF), 0);
+    ASSERT_EQ(loadMeshFile(mesh, nullptr, "roof.x"), 0);
     EXPECT_EQ(mesh->vertexCount(), 10);
     EXPECT_EQ(mesh->faceCount(), 4);
     expectVector(mesh->boxMinimum(), {10, 0, 0});
@@ -174,24 +177,43 @@ TEST(Mesh, LoadsTheFixtureAndFailsWithoutMaking)
     EXPECT_EQ(mesh->meshPointer()->attributes()[hit.faceIndex], 1u);
     EXPECT_NEAR(hit.distance, 5 - 0.2f, 1e-5);
 
+    // Content names ignore case, as on the system the content was written for.
+    std::unique_ptr<Mesh> upper;
+    EXPECT_EQ(loadMeshFile(upper, nullptr, "ROOF.X"), 0);
+    EXPECT_TRUE(upper);
+
     const Mesh* kept = mesh.get();
-    EXPECT_EQ(loadMeshFile(mesh, nullptr, "/nonexistent/roof.x"), XFILEERR_FILENOTFOUND);
-    const std::string bad = testing::TempDir() + "/mesh_bad.x";
-    std::ofstream(bad) << "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;0;1;; 1; 3;0,1,7;; }\n";
-    EXPECT_EQ(loadMeshFile(mesh, nullptr, bad), GFXERR_INVALIDDATA);
+    EXPECT_EQ(loadMeshFile(mesh, nullptr, "missing.x"), XFILEERR_FILENOTFOUND);
+    // Only plain names are opened.
+    EXPECT_EQ(loadMeshFile(mesh, nullptr, "../xfile/roof.x"), XFILEERR_FILENOTFOUND);
+    EXPECT_EQ(loadMeshFile(mesh, nullptr, FIXTURES + "/roof.x"), XFILEERR_FILENOTFOUND);
     EXPECT_EQ(mesh.get(), kept);
-    std::remove(bad.c_str());
+}
+
+TEST(Mesh, MalformedFileMakesNothing)
+{
+    const ScopedDirectory here(testing::TempDir());
+    ASSERT_TRUE(here.ok());
+    std::ofstream("mesh_bad.x") << "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;0;1;; 1; 3;0,1,7;; }\n";
+    std::unique_ptr<Mesh> mesh;
+    EXPECT_EQ(loadMeshFile(mesh, nullptr, "mesh_bad.x"), GFXERR_INVALIDDATA);
+    EXPECT_FALSE(mesh);
+    std::remove("mesh_bad.x");
 }
 
 TEST(Mesh, SaveThenLoadGivesTheSameMesh)
 {
     std::unique_ptr<Mesh> original;
-    ASSERT_EQ(loadMeshFile(original, nullptr, ROOF), 0);
-    const std::string saved = testing::TempDir() + "/mesh_round_trip.x";
-    ASSERT_EQ(original->saveMeshFile(saved), 0);
+    {
+        const ScopedDirectory here(FIXTURES);
+        ASSERT_EQ(loadMeshFile(original, nullptr, "roof.x"), 0);
+    }
+    const ScopedDirectory here(testing::TempDir());
+    ASSERT_TRUE(here.ok());
+    ASSERT_EQ(original->saveMeshFile("mesh_round_trip.x"), 0);
     std::unique_ptr<Mesh> again;
-    ASSERT_EQ(loadMeshFile(again, nullptr, saved), 0);
-    std::remove(saved.c_str());
+    ASSERT_EQ(loadMeshFile(again, nullptr, "mesh_round_trip.x"), 0);
+    std::remove("mesh_round_trip.x");
 
     const XMesh* a = original->meshPointer();
     const XMesh* b = again->meshPointer();
