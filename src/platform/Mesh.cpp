@@ -1,5 +1,8 @@
 #include "platform/Mesh.h"
 
+#include "host/files/Files.h"
+#include "platform/Renderer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,15 +17,35 @@ Mesh::Mesh(Renderer* renderer, std::unique_ptr<XMesh> mesh)
     computeMeshBounds();
 }
 
-Mesh::~Mesh() = default;
+Mesh::~Mesh() { releaseTextures(); }
+
+void Mesh::releaseTextures()
+{
+    if (renderer_)
+        for (GfxTexture* t : textures_)
+            renderer_->releaseTexture(t);
+    textures_.clear();
+}
 
 void Mesh::setMeshMaterials(const MeshMaterial* materials, int count, Renderer* renderer)
 {
+    std::vector<MeshMaterial> copies;
+    if (materials && count > 0)
+        copies.assign(materials, materials + count);
+    // The old textures go back to the cache they came from before new ones
+    // are taken, so a name used by both keeps its one cache entry.
+    releaseTextures();
     renderer_ = renderer;
-    std::vector<MeshMaterial> copies(materials, materials + std::max(count, 0));
     for (MeshMaterial& m : copies) {
-        m.ambient = m.diffuse;
-        m.emissive = {0, 0, 0, 0};
+        m.material.ambient = m.material.diffuse;
+        m.material.emissive = {0, 0, 0, 0};
+        GfxTexture* texture = nullptr;
+        // Names in content files are plain names matched without regard to
+        // case; anything else is not opened.
+        if (renderer_ && !m.textureFileName.empty())
+            if (const std::optional<std::string> path = findPlainName(m.textureFileName))
+                texture = renderer_->loadTexture(*path);
+        textures_.push_back(texture);
     }
     materials_ = std::move(copies);
     materialCount_ = static_cast<int>(materials_.size());
@@ -42,7 +65,7 @@ void Mesh::computeMeshBounds()
 void Mesh::computeBoundingBox()
 {
     MeshVertex* v = nullptr;
-    if (mesh_->lockVertexBuffer(XLOCK_READONLY, v) != 0)
+    if (mesh_->lockVertexBuffer(LOCK_READONLY, v) != 0)
         return;
     boxMax_ = {-1000000.0f, -1000000.0f, -1000000.0f};
     boxMin_ = {1000000.0f, 1000000.0f, 1000000.0f};
@@ -62,7 +85,7 @@ void Mesh::computeBoundingBox()
 void Mesh::computeBoundingRadius()
 {
     MeshVertex* v = nullptr;
-    if (mesh_->lockVertexBuffer(XLOCK_READONLY, v) != 0)
+    if (mesh_->lockVertexBuffer(LOCK_READONLY, v) != 0)
         return;
     for (int i = 0; i < vertexCount_; ++i) {
         const float d = vector3Length(Vector3{v[i].x, v[i].y, v[i].z} - boxCentre_);
@@ -74,9 +97,12 @@ void Mesh::computeBoundingRadius()
 
 int32_t loadMeshFile(std::unique_ptr<Mesh>& out, Renderer* renderer, const std::string& fileName)
 {
+    const std::optional<std::string> path = findPlainName(fileName);
+    if (!path)
+        return XFILEERR_FILENOTFOUND;
     std::unique_ptr<XMesh> mesh;
     std::vector<XMaterial> materials;
-    if (const int32_t r = loadXMesh(fileName, mesh, materials))
+    if (const int32_t r = loadXMesh(*path, mesh, materials))
         return r;
     auto made = std::make_unique<Mesh>(renderer, std::move(mesh));
     made->setMeshMaterials(materials.data(), static_cast<int>(materials.size()), renderer);
@@ -89,7 +115,7 @@ int32_t createMeshFromArrays(std::unique_ptr<Mesh>& out, Renderer* renderer, con
                              const MeshMaterial* materials, int materialCount)
 {
     if (indexCount < 0 || (vertexCount > 0 && !vertices) || (indexCount >= 3 && !indices))
-        return XRESULT_INVALID_CALL;
+        return GFXERR_INVALIDCALL;
     const int faceCount = indexCount / 3;
     std::unique_ptr<XMesh> mesh;
     if (const int32_t r = XMesh::create(faceCount, vertexCount, mesh))
@@ -106,11 +132,73 @@ int32_t createMeshFromArrays(std::unique_ptr<Mesh>& out, Renderer* renderer, con
     std::copy_n(indices, faceCount * 3, i);
     mesh->unlockIndexBuffer();
     if (materialCount < 1 || !materials)
-        return XRESULT_FAIL;
+        return GFX_E_FAIL;
     auto made = std::make_unique<Mesh>(renderer, std::move(mesh));
     made->setMeshMaterials(materials, materialCount, renderer);
     out = std::move(made);
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The renderer's mesh drawing: subset i is drawn with material i and texture i.
+
+GfxResult Renderer::drawMesh(Mesh* mesh)
+{
+    if (!mesh)
+        return GFX_OK;
+    for (int i = 0; i < mesh->materialCount(); ++i) {
+        device_->setMaterial(mesh->meshMaterials()[i].material);
+        setStageTexture(0, mesh->meshTextures()[i]);
+        mesh->meshPointer()->drawSubset(device_, uint32_t(i));
+    }
+    return GFX_OK;
+}
+
+GfxResult Renderer::drawMeshTexturesOnly(Mesh* mesh)
+{
+    if (!mesh)
+        return GFX_OK;
+    for (int i = 0; i < mesh->materialCount(); ++i) {
+        setStageTexture(0, mesh->meshTextures()[i]);
+        mesh->meshPointer()->drawSubset(device_, uint32_t(i));
+    }
+    return GFX_OK;
+}
+
+GfxResult Renderer::drawMeshMaterialsOnly(Mesh* mesh)
+{
+    if (!mesh)
+        return GFX_OK;
+    for (int i = 0; i < mesh->materialCount(); ++i) {
+        device_->setMaterial(mesh->meshMaterials()[i].material);
+        mesh->meshPointer()->drawSubset(device_, uint32_t(i));
+    }
+    return GFX_OK;
+}
+
+GfxResult Renderer::drawMeshSubsets(Mesh* mesh)
+{
+    if (!mesh)
+        return GFX_OK;
+    for (int i = 0; i < mesh->materialCount(); ++i)
+        mesh->meshPointer()->drawSubset(device_, uint32_t(i));
+    return GFX_OK;
+}
+
+GfxResult Renderer::drawMeshWithOpacity(Mesh* mesh, float alpha)
+{
+    if (!mesh)
+        return GFX_OK;
+    device_->setRenderState(RS_ALPHABLENDENABLE, 1);
+    for (int i = 0; i < mesh->materialCount(); ++i) {
+        const GfxMaterial& m = mesh->meshMaterials()[i].material;
+        setMaterialDiffuse(m.diffuse.r, m.diffuse.g, m.diffuse.b, alpha);
+        setMaterialAmbient(m.ambient.r, m.ambient.g, m.ambient.b, alpha);
+        setStageTexture(0, mesh->meshTextures()[i]);
+        mesh->meshPointer()->drawSubset(device_, uint32_t(i));
+    }
+    device_->setRenderState(RS_ALPHABLENDENABLE, 0);
+    return GFX_OK;
 }
 
 } // namespace vx

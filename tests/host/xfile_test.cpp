@@ -82,16 +82,16 @@ TEST(XFile, RoofFixtureFlattensFrameSplitsNormalsAndReadsMaterials)
 
     ASSERT_EQ(m.materials.size(), 2u);
     const XMaterial& red = m.materials[0];
-    EXPECT_EQ(red.diffuse, (ColourValue{1, 0, 0, 1}));
-    EXPECT_EQ(red.power, 20);
-    EXPECT_EQ(red.specular, (ColourValue{1, 1, 1, 1}));
-    EXPECT_EQ(red.emissive, (ColourValue{0, 0, 0, 1}));
+    EXPECT_EQ(red.material.diffuse, (GfxColourValue{1, 0, 0, 1}));
+    EXPECT_EQ(red.material.power, 20);
+    EXPECT_EQ(red.material.specular, (GfxColourValue{1, 1, 1, 1}));
+    EXPECT_EQ(red.material.emissive, (GfxColourValue{0, 0, 0, 1}));
     EXPECT_EQ(red.textureFileName, "wood.bmp");
     const XMaterial& blue = m.materials[1];
-    EXPECT_EQ(blue.diffuse, (ColourValue{0, 0, 1, 0.5f}));
-    EXPECT_EQ(blue.power, 5);
-    EXPECT_EQ(blue.specular, (ColourValue{0.25f, 0.25f, 0.25f, 1}));
-    EXPECT_EQ(blue.emissive, (ColourValue{0.1f, 0.2f, 0.3f, 1}));
+    EXPECT_EQ(blue.material.diffuse, (GfxColourValue{0, 0, 1, 0.5f}));
+    EXPECT_EQ(blue.material.power, 5);
+    EXPECT_EQ(blue.material.specular, (GfxColourValue{0.25f, 0.25f, 0.25f, 1}));
+    EXPECT_EQ(blue.material.emissive, (GfxColourValue{0.1f, 0.2f, 0.3f, 1}));
     EXPECT_EQ(blue.textureFileName, "Sky.BMP");
 }
 
@@ -117,7 +117,7 @@ TEST(XFile, WritersPunctuationHabitsReadAlike)
     ASSERT_EQ(parseXFile(variants[0], first), 0);
     ASSERT_EQ(first.vertices.size(), 4u);
     EXPECT_EQ(first.indices, (std::vector<uint16_t>{0, 2, 1, 0, 3, 2, 0, 2, 1}));
-    EXPECT_EQ(first.materials.at(0).diffuse, (ColourValue{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(first.materials.at(0).material.diffuse, (GfxColourValue{0.5f, 0.5f, 0.5f, 1}));
     // No normals in the file: computed from the faces (all face up).
     for (const MeshVertex& v : first.vertices)
         expectNear(normal(v), {0, 1, 0});
@@ -172,7 +172,7 @@ TEST(XFile, MissingPartsGetDefaults)
     MeshData m;
     ASSERT_EQ(parseXFile("xof 0303txt 0032 Mesh { 3; 0;0;0;, 0;0;1;, 1;0;0;; 1; 3;0,1,2;; }", m), 0);
     ASSERT_EQ(m.materials.size(), 1u);
-    EXPECT_EQ(m.materials[0].diffuse, (ColourValue{1, 1, 1, 1}));
+    EXPECT_EQ(m.materials[0].material.diffuse, (GfxColourValue{1, 1, 1, 1}));
     EXPECT_TRUE(m.materials[0].textureFileName.empty());
     EXPECT_EQ(m.attributes, (std::vector<uint32_t>{0}));
     for (const MeshVertex& v : m.vertices) {
@@ -190,55 +190,55 @@ TEST(XFile, MalformedFilesFailCleanly)
         std::string text;
         int32_t result;
     } cases[] = {
-        {"empty", "", XRESULT_BAD_FILE_TYPE},
-        {"short header", "xof 0303", XRESULT_BAD_FILE_TYPE},
-        {"not an x file", "solid cube\nfacet normal 0 0 1\n", XRESULT_BAD_FILE_TYPE},
-        {"binary", "xof 0303bin 0032\x01\x02", XRESULT_BAD_FILE_TYPE},
-        {"compressed", "xof 0303tzip0032", XRESULT_BAD_FILE_TYPE},
-        {"float size", "xof 0303txt 0016 Mesh { " + tri + " }", XRESULT_BAD_FILE_TYPE},
-        {"version", "xof 0201txt 0032 Mesh { " + tri + " }", XRESULT_BAD_FILE_VERSION},
-        {"no mesh", "xof 0303txt 0032 Header { 1; 0; 1; }", XRESULT_MESH_HAS_NO_DATA},
-        {"no faces", "xof 0303txt 0032 Mesh { 3; 0;0;0;, 0;0;1;, 1;0;0;; 0;; }", XRESULT_MESH_HAS_NO_DATA},
-        {"unclosed", "xof 0303txt 0032 Mesh { " + tri, XRESULT_PARSE_ERROR},
-        {"extra close", "xof 0303txt 0032 Mesh { " + tri + " } }", XRESULT_PARSE_ERROR},
+        {"empty", "", XFILEERR_BADFILETYPE},
+        {"short header", "xof 0303", XFILEERR_BADFILETYPE},
+        {"not an x file", "solid cube\nfacet normal 0 0 1\n", XFILEERR_BADFILETYPE},
+        {"binary", "xof 0303bin 0032\x01\x02", XFILEERR_BADFILETYPE},
+        {"compressed", "xof 0303tzip0032", XFILEERR_BADFILETYPE},
+        {"float size", "xof 0303txt 0016 Mesh { " + tri + " }", XFILEERR_BADFILETYPE},
+        {"version", "xof 0201txt 0032 Mesh { " + tri + " }", XFILEERR_BADFILEVERSION},
+        {"no mesh", "xof 0303txt 0032 Header { 1; 0; 1; }", XFILEERR_NOMESHDATA},
+        {"no faces", "xof 0303txt 0032 Mesh { 3; 0;0;0;, 0;0;1;, 1;0;0;; 0;; }", XFILEERR_NOMESHDATA},
+        {"unclosed", "xof 0303txt 0032 Mesh { " + tri, XFILEERR_PARSEERROR},
+        {"extra close", "xof 0303txt 0032 Mesh { " + tri + " } }", XFILEERR_PARSEERROR},
         {"unclosed template", "xof 0303txt 0032 template Mesh { <3D82AB44-62DA-11cf-AB39-0020AF71E433>",
-         XRESULT_PARSE_ERROR},
+         XFILEERR_PARSEERROR},
         {"unterminated string",
          "xof 0303txt 0032 Mesh { " + tri + " MeshMaterialList { 1;1;0;; Material { 1;1;1;1;;0;0;0;0;;0;0;0;;"
          " TextureFilename { \"a.bmp; } } } }",
-         XRESULT_PARSE_ERROR},
-        {"bad reference", "xof 0303txt 0032 Frame { { 1 2 } }", XRESULT_PARSE_ERROR},
-        {"count beyond data", "xof 0303txt 0032 Mesh { 1000000; 0;0;0;; 1; 3;0,0,0;; }", XRESULT_INVALID_DATA},
+         XFILEERR_PARSEERROR},
+        {"bad reference", "xof 0303txt 0032 Frame { { 1 2 } }", XFILEERR_PARSEERROR},
+        {"count beyond data", "xof 0303txt 0032 Mesh { 1000000; 0;0;0;; 1; 3;0,0,0;; }", GFXERR_INVALIDDATA},
         {"index out of range", "xof 0303txt 0032 Mesh { 3; 0;0;0;, 0;0;1;, 1;0;0;; 1; 3;0,1,3;; }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"negative index", "xof 0303txt 0032 Mesh { 3; 0;0;0;, 0;0;1;, 1;0;0;; 1; 3;0,-1,2;; }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"fractional count", "xof 0303txt 0032 Mesh { 2.5; 0;0;0;, 0;0;1;, 1;0;0;; 1; 3;0,1,2;; }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"two-corner face", "xof 0303txt 0032 Mesh { 3; 0;0;0;, 0;0;1;, 1;0;0;; 1; 2;0,1;; }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"normal index", "xof 0303txt 0032 Mesh { " + tri + " MeshNormals { 1; 0;1;0;; 1; 3;0,0,1;; } }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"normal faces", "xof 0303txt 0032 Mesh { " + tri + " MeshNormals { 1; 0;1;0;; 2; 3;0,0,0;, 3;0,0,0;; } }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"normal corners", "xof 0303txt 0032 Mesh { " + tri + " MeshNormals { 1; 0;1;0;; 1; 4;0,0,0,0;; } }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"few texture coordinates", "xof 0303txt 0032 Mesh { " + tri + " MeshTextureCoords { 2; 0;0;, 1;1;; } }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"material index", "xof 0303txt 0032 Mesh { " + tri
          + " MeshMaterialList { 1; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"missing material", "xof 0303txt 0032 Mesh { " + tri
          + " MeshMaterialList { 2; 1; 1;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"unknown reference", "xof 0303txt 0032 Mesh { " + tri + " MeshMaterialList { 1; 1; 0;; { Nothing } } }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"short material", "xof 0303txt 0032 Mesh { " + tri + " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; } } }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"short matrix", "xof 0303txt 0032 Frame { FrameTransformMatrix { 1,0,0,0;; } Mesh { " + tri + " } }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
         {"huge number", "xof 0303txt 0032 Mesh { 3; 0;0;1e999;, 0;0;1;, 1;0;0;; 1; 3;0,1,2;; }",
-         XRESULT_INVALID_DATA},
+         GFXERR_INVALIDDATA},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,7 +273,7 @@ TEST(XFile, VertexLimitAndNestingDepth)
     MeshData m;
     EXPECT_EQ(parseXFile(meshWith(65535), m), 0);
     EXPECT_EQ(m.vertices.size(), 65535u);
-    EXPECT_EQ(parseXFile(meshWith(65536), m), XRESULT_INVALID_DATA);
+    EXPECT_EQ(parseXFile(meshWith(65536), m), GFXERR_INVALIDDATA);
     EXPECT_TRUE(m.vertices.empty());
 
     const std::string nested = [] {
@@ -282,17 +282,17 @@ TEST(XFile, VertexLimitAndNestingDepth)
             t += "Frame { ";
         return t;
     }();
-    EXPECT_EQ(parseXFile(nested + std::string(100, '}') + " }", m), XRESULT_PARSE_ERROR);
+    EXPECT_EQ(parseXFile(nested + std::string(100, '}') + " }", m), XFILEERR_PARSEERROR);
 }
 
 TEST(XFile, WrittenMeshReadsBackExactly)
 {
     MeshBuilder b;
     XMaterial red = MeshBuilder::plainMaterial({1, 0, 0, 1}, "red brick.bmp");
-    red.power = 12.5f;
-    red.specular = {0.3f, 0.3f, 0.3f, 1};
+    red.material.power = 12.5f;
+    red.material.specular = {0.3f, 0.3f, 0.3f, 1};
     XMaterial glass = MeshBuilder::plainMaterial({0.2f, 0.4f, 0.6f, 0.25f});
-    glass.emissive = {0.125f, 0, 1.0f / 3.0f, 1};
+    glass.material.emissive = {0.125f, 0, 1.0f / 3.0f, 1};
     const uint32_t r = b.addMaterial(red);
     const uint32_t g = b.addMaterial(glass);
     ASSERT_TRUE(b.addBox({-1.5f, 0, -0.1f}, {1.0f / 3.0f, 2, 7e-8f}, r));
@@ -312,7 +312,7 @@ TEST(XFile, WrittenMeshReadsBackExactly)
         SCOPED_TRACE(i);
         // Files carry no ambient colour.
         XMaterial expected = built.materials[i];
-        expected.ambient = read.materials[i].ambient;
+        expected.material.ambient = read.materials[i].material.ambient;
         EXPECT_EQ(read.materials[i], expected);
     }
 }
@@ -330,7 +330,7 @@ TEST(XFile, WriterRefusesInconsistentArrays)
     EXPECT_TRUE(formatXFile(v, std::vector<uint16_t>{0, 1, 2}, std::vector<uint32_t>{0}, quoted).empty());
     EXPECT_EQ(writeXFile("/nonexistent-folder/out.x", v, std::vector<uint16_t>{0, 1, 2}, std::vector<uint32_t>{0},
                          one),
-              XRESULT_FAIL);
+              GFX_E_FAIL);
 }
 
 // ---------------------------------------------------------------------------
@@ -464,13 +464,13 @@ TEST(XMesh, IntersectSeesBothSidesCountsHitsAndIgnoresBehind)
 TEST(XMesh, LocksAndCounts)
 {
     std::unique_ptr<XMesh> mesh;
-    EXPECT_EQ(XMesh::create(1, 65536, mesh), XRESULT_INVALID_CALL);
-    EXPECT_EQ(XMesh::create(-1, 3, mesh), XRESULT_INVALID_CALL);
+    EXPECT_EQ(XMesh::create(1, 65536, mesh), GFXERR_INVALIDCALL);
+    EXPECT_EQ(XMesh::create(-1, 3, mesh), GFXERR_INVALIDCALL);
     EXPECT_FALSE(mesh);
     ASSERT_EQ(XMesh::create(2, 4, mesh), 0);
     EXPECT_EQ(mesh->faceCount(), 2);
     EXPECT_EQ(mesh->vertexCount(), 4);
-    EXPECT_EQ(mesh->unlockVertexBuffer(), XRESULT_INVALID_CALL);
+    EXPECT_EQ(mesh->unlockVertexBuffer(), GFXERR_INVALIDCALL);
 
     MeshVertex* v = nullptr;
     uint16_t* i = nullptr;
@@ -505,7 +505,7 @@ TEST(XMesh, LoadAndSaveFiles)
 {
     std::unique_ptr<XMesh> mesh;
     std::vector<XMaterial> materials;
-    EXPECT_EQ(loadXMesh("/nonexistent/file.x", mesh, materials), XRESULT_FILE_NOT_FOUND);
+    EXPECT_EQ(loadXMesh("/nonexistent/file.x", mesh, materials), XFILEERR_FILENOTFOUND);
     EXPECT_FALSE(mesh);
     ASSERT_EQ(loadXMesh(ROOF, mesh, materials), 0);
     EXPECT_EQ(mesh->faceCount(), 4);

@@ -1,3 +1,4 @@
+#include "host/files/Files.h"
 #include "host/xfile/MeshBuilder.h"
 #include "platform/Mesh.h"
 
@@ -11,18 +12,18 @@ using namespace vx;
 
 namespace {
 
-const std::string ROOF = std::string(VOLANTRIX_TEST_DATA) + "/xfile/roof.x";
+const std::string FIXTURES = std::string(VOLANTRIX_TEST_DATA) + "/xfile";
 
 MeshVertex at(float x, float y, float z) { return {x, y, z, 0, 1, 0, 0, 0}; }
 
-MeshMaterial material(const ColourValue& diffuse, const std::string& texture = {})
+MeshMaterial material(const GfxColourValue& diffuse, const std::string& texture = {})
 {
     MeshMaterial m;
-    m.diffuse = diffuse;
-    m.ambient = {0, 0, 0, 1};
-    m.specular = {0.5f, 0.5f, 0.5f, 1};
-    m.emissive = {0.2f, 0.2f, 0.2f, 1};
-    m.power = 30;
+    m.material.diffuse = diffuse;
+    m.material.ambient = {0, 0, 0, 1};
+    m.material.specular = {0.5f, 0.5f, 0.5f, 1};
+    m.material.emissive = {0.2f, 0.2f, 0.2f, 1};
+    m.material.power = 30;
     m.textureFileName = texture;
     return m;
 }
@@ -105,13 +106,13 @@ TEST(Mesh, FailedBuildsMakeNothingAndLeaveTheOutputAlone)
         int materialCount;
         int32_t result;
     } cases[] = {
-        {"no material", v.data(), indices, 3, 3, &white, 0, XRESULT_FAIL},
-        {"no material array", v.data(), indices, 3, 3, nullptr, 1, XRESULT_FAIL},
-        {"negative vertex count", v.data(), indices, -1, 3, &white, 1, XRESULT_INVALID_CALL},
-        {"negative index count", v.data(), indices, 3, -3, &white, 1, XRESULT_INVALID_CALL},
-        {"too many vertices", tooMany.data(), indices, 65536, 3, &white, 1, XRESULT_INVALID_CALL},
-        {"no vertex array", nullptr, indices, 3, 3, &white, 1, XRESULT_INVALID_CALL},
-        {"no index array", v.data(), nullptr, 3, 3, &white, 1, XRESULT_INVALID_CALL},
+        {"no material", v.data(), indices, 3, 3, &white, 0, GFX_E_FAIL},
+        {"no material array", v.data(), indices, 3, 3, nullptr, 1, GFX_E_FAIL},
+        {"negative vertex count", v.data(), indices, -1, 3, &white, 1, GFXERR_INVALIDCALL},
+        {"negative index count", v.data(), indices, 3, -3, &white, 1, GFXERR_INVALIDCALL},
+        {"too many vertices", tooMany.data(), indices, 65536, 3, &white, 1, GFXERR_INVALIDCALL},
+        {"no vertex array", nullptr, indices, 3, 3, &white, 1, GFXERR_INVALIDCALL},
+        {"no index array", v.data(), nullptr, 3, 3, &white, 1, GFXERR_INVALIDCALL},
     };
     std::unique_ptr<Mesh> previous;
     ASSERT_EQ(createMeshFromArrays(previous, nullptr, v.data(), indices, 3, 3, &white, 1), 0);
@@ -134,29 +135,31 @@ TEST(Mesh, MaterialsTakeDiffuseAsAmbientAndLoseEmissive)
     ASSERT_EQ(createMeshFromArrays(mesh, nullptr, v.data(), indices, 3, 3, given, 2), 0);
     ASSERT_EQ(mesh->materialCount(), 2);
     const MeshMaterial& red = mesh->meshMaterials()[0];
-    EXPECT_EQ(red.diffuse, (ColourValue{1, 0, 0, 1}));
-    EXPECT_EQ(red.ambient, (ColourValue{1, 0, 0, 1}));
-    EXPECT_EQ(red.emissive, (ColourValue{0, 0, 0, 0}));
-    EXPECT_EQ(red.specular, (ColourValue{0.5f, 0.5f, 0.5f, 1}));
-    EXPECT_EQ(red.power, 30);
+    EXPECT_EQ(red.material.diffuse, (GfxColourValue{1, 0, 0, 1}));
+    EXPECT_EQ(red.material.ambient, (GfxColourValue{1, 0, 0, 1}));
+    EXPECT_EQ(red.material.emissive, (GfxColourValue{0, 0, 0, 0}));
+    EXPECT_EQ(red.material.specular, (GfxColourValue{0.5f, 0.5f, 0.5f, 1}));
+    EXPECT_EQ(red.material.power, 30);
     EXPECT_EQ(red.textureFileName, "wood.bmp");
-    EXPECT_EQ(mesh->meshMaterials()[1].ambient, (ColourValue{0, 1, 0, 0.5f}));
+    EXPECT_EQ(mesh->meshMaterials()[1].material.ambient, (GfxColourValue{0, 1, 0, 0.5f}));
     EXPECT_TRUE(mesh->meshMaterials()[1].textureFileName.empty());
     // The caller's records are copied, not changed.
-    EXPECT_EQ(given[0].ambient, (ColourValue{0, 0, 0, 1}));
+    EXPECT_EQ(given[0].material.ambient, (GfxColourValue{0, 0, 0, 1}));
 
     // A second set replaces the first whole.
     const MeshMaterial other = material({0, 0, 1, 1}, "sky.bmp");
     mesh->setMeshMaterials(&other, 1, nullptr);
     ASSERT_EQ(mesh->materialCount(), 1);
     EXPECT_EQ(mesh->meshMaterials()[0].textureFileName, "sky.bmp");
-    EXPECT_EQ(mesh->meshMaterials()[0].ambient, (ColourValue{0, 0, 1, 1}));
+    EXPECT_EQ(mesh->meshMaterials()[0].material.ambient, (GfxColourValue{0, 0, 1, 1}));
 }
 
 TEST(Mesh, LoadsTheFixtureAndFailsWithoutMaking)
 {
+    const ScopedDirectory here(FIXTURES);
+    ASSERT_TRUE(here.ok());
     std::unique_ptr<Mesh> mesh;
-    ASSERT_EQ(loadMeshFile(mesh, nullptr, ROOF), 0);
+    ASSERT_EQ(loadMeshFile(mesh, nullptr, "roof.x"), 0);
     EXPECT_EQ(mesh->vertexCount(), 10);
     EXPECT_EQ(mesh->faceCount(), 4);
     expectVector(mesh->boxMinimum(), {10, 0, 0});
@@ -165,8 +168,8 @@ TEST(Mesh, LoadsTheFixtureAndFailsWithoutMaking)
     EXPECT_FLOAT_EQ(mesh->boundingRadius(), std::sqrt(0.75f));
     ASSERT_EQ(mesh->materialCount(), 2);
     EXPECT_EQ(mesh->meshMaterials()[0].textureFileName, "wood.bmp");
-    EXPECT_EQ(mesh->meshMaterials()[0].ambient, (ColourValue{1, 0, 0, 1}));
-    EXPECT_EQ(mesh->meshMaterials()[1].emissive, (ColourValue{0, 0, 0, 0}));
+    EXPECT_EQ(mesh->meshMaterials()[0].material.ambient, (GfxColourValue{1, 0, 0, 1}));
+    EXPECT_EQ(mesh->meshMaterials()[1].material.emissive, (GfxColourValue{0, 0, 0, 0}));
 
     // A ray down through the roof's ridge side hits the second material's face.
     const RayHit hit = mesh->meshPointer()->intersect({10.9f, 5, 0.5f}, {0, -1, 0});
@@ -174,24 +177,43 @@ TEST(Mesh, LoadsTheFixtureAndFailsWithoutMaking)
     EXPECT_EQ(mesh->meshPointer()->attributes()[hit.faceIndex], 1u);
     EXPECT_NEAR(hit.distance, 5 - 0.2f, 1e-5);
 
+    // Content names ignore case, as on the system the content was written for.
+    std::unique_ptr<Mesh> upper;
+    EXPECT_EQ(loadMeshFile(upper, nullptr, "ROOF.X"), 0);
+    EXPECT_TRUE(upper);
+
     const Mesh* kept = mesh.get();
-    EXPECT_EQ(loadMeshFile(mesh, nullptr, "/nonexistent/roof.x"), XRESULT_FILE_NOT_FOUND);
-    const std::string bad = testing::TempDir() + "/mesh_bad.x";
-    std::ofstream(bad) << "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;0;1;; 1; 3;0,1,7;; }\n";
-    EXPECT_EQ(loadMeshFile(mesh, nullptr, bad), XRESULT_INVALID_DATA);
+    EXPECT_EQ(loadMeshFile(mesh, nullptr, "missing.x"), XFILEERR_FILENOTFOUND);
+    // Only plain names are opened.
+    EXPECT_EQ(loadMeshFile(mesh, nullptr, "../xfile/roof.x"), XFILEERR_FILENOTFOUND);
+    EXPECT_EQ(loadMeshFile(mesh, nullptr, FIXTURES + "/roof.x"), XFILEERR_FILENOTFOUND);
     EXPECT_EQ(mesh.get(), kept);
-    std::remove(bad.c_str());
+}
+
+TEST(Mesh, MalformedFileMakesNothing)
+{
+    const ScopedDirectory here(testing::TempDir());
+    ASSERT_TRUE(here.ok());
+    std::ofstream("mesh_bad.x") << "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;0;1;; 1; 3;0,1,7;; }\n";
+    std::unique_ptr<Mesh> mesh;
+    EXPECT_EQ(loadMeshFile(mesh, nullptr, "mesh_bad.x"), GFXERR_INVALIDDATA);
+    EXPECT_FALSE(mesh);
+    std::remove("mesh_bad.x");
 }
 
 TEST(Mesh, SaveThenLoadGivesTheSameMesh)
 {
     std::unique_ptr<Mesh> original;
-    ASSERT_EQ(loadMeshFile(original, nullptr, ROOF), 0);
-    const std::string saved = testing::TempDir() + "/mesh_round_trip.x";
-    ASSERT_EQ(original->saveMeshFile(saved), 0);
+    {
+        const ScopedDirectory here(FIXTURES);
+        ASSERT_EQ(loadMeshFile(original, nullptr, "roof.x"), 0);
+    }
+    const ScopedDirectory here(testing::TempDir());
+    ASSERT_TRUE(here.ok());
+    ASSERT_EQ(original->saveMeshFile("mesh_round_trip.x"), 0);
     std::unique_ptr<Mesh> again;
-    ASSERT_EQ(loadMeshFile(again, nullptr, saved), 0);
-    std::remove(saved.c_str());
+    ASSERT_EQ(loadMeshFile(again, nullptr, "mesh_round_trip.x"), 0);
+    std::remove("mesh_round_trip.x");
 
     const XMesh* a = original->meshPointer();
     const XMesh* b = again->meshPointer();

@@ -27,13 +27,13 @@ void quad(std::vector<MeshVertex>& vertices, std::vector<uint16_t>& indices, con
 
 } // namespace
 
-XMaterial MeshBuilder::plainMaterial(const ColourValue& diffuse, const std::string& textureFileName)
+XMaterial MeshBuilder::plainMaterial(const GfxColourValue& diffuse, const std::string& textureFileName)
 {
     XMaterial m;
-    m.diffuse = diffuse;
-    m.ambient = diffuse;
-    m.specular = {0, 0, 0, 1};
-    m.emissive = {0, 0, 0, 1};
+    m.material.diffuse = diffuse;
+    m.material.ambient = diffuse;
+    m.material.specular = {0, 0, 0, 1};
+    m.material.emissive = {0, 0, 0, 1};
     m.textureFileName = textureFileName;
     return m;
 }

@@ -22,7 +22,7 @@ class MeshBuilder {
 public:
     // A material with the given diffuse colour (ambient equal to it), black
     // specular and emissive, and an optional texture.
-    static XMaterial plainMaterial(const ColourValue& diffuse, const std::string& textureFileName = {});
+    static XMaterial plainMaterial(const GfxColourValue& diffuse, const std::string& textureFileName = {});
 
     // Returns the attribute value that selects the material.
     uint32_t addMaterial(const XMaterial& material);

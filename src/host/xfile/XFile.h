@@ -4,6 +4,8 @@
 // comes out as one triangle list of MeshVertex with 16-bit indices, one
 // attribute per triangle and one material per attribute value.
 
+#include "host/gfx/GfxTypes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,43 +15,31 @@
 
 namespace vx {
 
-// Result codes keep the graphics library's numbers, so error names stay the
-// ones a user of the original tools would look up.
-inline constexpr int32_t XRESULT_FAIL = int32_t(0x80004005);
-inline constexpr int32_t XRESULT_OUT_OF_MEMORY = int32_t(0x8007000E);
-inline constexpr int32_t XRESULT_INVALID_CALL = int32_t(0x8876086C);
-inline constexpr int32_t XRESULT_INVALID_DATA = int32_t(0x88760B59);
-inline constexpr int32_t XRESULT_MESH_HAS_NO_DATA = int32_t(0x88760B5A);
-inline constexpr int32_t XRESULT_FILE_NOT_FOUND = int32_t(0x88760359);
-inline constexpr int32_t XRESULT_BAD_FILE_TYPE = int32_t(0x8876035D);
-inline constexpr int32_t XRESULT_BAD_FILE_VERSION = int32_t(0x8876035E);
-inline constexpr int32_t XRESULT_PARSE_ERROR = int32_t(0x88760362);
+// Failures of reading a file; invalid calls and invalid data use the device's
+// codes. The numbers are those of the original file library.
+inline constexpr int32_t XFILEERR_FILENOTFOUND = int32_t(0x88760359);
+inline constexpr int32_t XFILEERR_BADFILETYPE = int32_t(0x8876035D);
+inline constexpr int32_t XFILEERR_BADFILEVERSION = int32_t(0x8876035E);
+inline constexpr int32_t XFILEERR_PARSEERROR = int32_t(0x88760362);
+// The file holds no mesh with faces.
+inline constexpr int32_t XFILEERR_NOMESHDATA = int32_t(0x88760B5A);
 
 // 16-bit indices address at most this many vertices.
 inline constexpr int XMESH_MAX_VERTICES = 65535;
 
 // Position, normal, texture coordinates: the one vertex layout of every mesh.
-struct MeshVertex {
-    float x = 0, y = 0, z = 0;
-    float nx = 0, ny = 0, nz = 0;
-    float u = 0, v = 0;
-    constexpr bool operator==(const MeshVertex&) const = default;
-};
-static_assert(sizeof(MeshVertex) == 32, "meshes are drawn from 32-byte vertices");
+using MeshVertex = GfxMeshVertex;
 
-struct ColourValue {
-    float r = 0, g = 0, b = 0, a = 0;
-    constexpr bool operator==(const ColourValue&) const = default;
-};
+constexpr bool operator==(const MeshVertex& a, const MeshVertex& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz && a.u == b.u
+        && a.v == b.v;
+}
 
-// A material as a .x file carries it. Files have no ambient colour; an empty
+// A material as a .x file carries it (files have no ambient colour); an empty
 // texture name means no texture.
 struct XMaterial {
-    ColourValue diffuse;
-    ColourValue ambient;
-    ColourValue specular;
-    ColourValue emissive;
-    float power = 0;
+    GfxMaterial material;
     std::string textureFileName;
     bool operator==(const XMaterial&) const = default;
 };

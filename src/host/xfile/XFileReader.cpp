@@ -160,7 +160,7 @@ public:
             case TokenKind::End:
                 return 0;
             case TokenKind::Error:
-                return XRESULT_PARSE_ERROR;
+                return XFILEERR_PARSEERROR;
             case TokenKind::Word:
                 if (sameName(t.text, "template")) {
                     if (const int32_t r = skipTemplate())
@@ -174,7 +174,7 @@ public:
                     return r;
                 break;
             case TokenKind::Close:
-                return XRESULT_PARSE_ERROR;
+                return XFILEERR_PARSEERROR;
             default:
                 break; // stray values between top-level objects
             }
@@ -188,11 +188,11 @@ private:
         for (;;) {
             const Token t = lex_.next();
             if (t.kind == TokenKind::End || t.kind == TokenKind::Error)
-                return XRESULT_PARSE_ERROR;
+                return XFILEERR_PARSEERROR;
             if (t.kind == TokenKind::Open)
                 ++depth;
             else if (t.kind == TokenKind::Close && --depth <= 0)
-                return depth == 0 ? 0 : XRESULT_PARSE_ERROR;
+                return depth == 0 ? 0 : XFILEERR_PARSEERROR;
         }
     }
 
@@ -215,7 +215,7 @@ private:
             return 0;
         }
         if (depth >= MAX_DEPTH)
-            return XRESULT_PARSE_ERROR;
+            return XFILEERR_PARSEERROR;
         XNode& child = parent.children.emplace_back();
         child.type = word.text;
         child.name = name;
@@ -226,14 +226,14 @@ private:
     {
         Token t = lex_.next();
         if (t.kind != TokenKind::Word && t.kind != TokenKind::Number)
-            return XRESULT_PARSE_ERROR;
+            return XFILEERR_PARSEERROR;
         XNode& ref = parent.children.emplace_back();
         ref.reference = true;
         ref.name = t.text;
         t = lex_.next();
         if (t.kind == TokenKind::Guid)
             t = lex_.next();
-        return t.kind == TokenKind::Close ? 0 : XRESULT_PARSE_ERROR;
+        return t.kind == TokenKind::Close ? 0 : XFILEERR_PARSEERROR;
     }
 
     int32_t body(XNode& node, int depth)
@@ -243,7 +243,7 @@ private:
             switch (t.kind) {
             case TokenKind::End:
             case TokenKind::Error:
-                return XRESULT_PARSE_ERROR;
+                return XFILEERR_PARSEERROR;
             case TokenKind::Close:
                 return 0;
             case TokenKind::Number:
@@ -333,7 +333,7 @@ public:
             if (r)
                 return r;
         }
-        return out_.attributes.empty() ? XRESULT_MESH_HAS_NO_DATA : 0;
+        return out_.attributes.empty() ? XFILEERR_NOMESHDATA : 0;
     }
 
     MeshData& result() { return out_; }
@@ -369,7 +369,7 @@ private:
             Matrix local;
             for (int i = 0; i < 16; ++i)
                 if (!v.number((&local.m[0][0])[i]))
-                    return XRESULT_INVALID_DATA;
+                    return GFXERR_INVALIDDATA;
             if (!(local == Matrix::identity())) {
                 world = matrixMultiply(local, parent);
                 identity = false;
@@ -397,12 +397,12 @@ private:
         float f[11];
         for (float& x : f)
             if (!v.number(x))
-                return XRESULT_INVALID_DATA;
-        m.diffuse = {f[0], f[1], f[2], f[3]};
-        m.power = f[4];
-        m.specular = {f[5], f[6], f[7], 1};
-        m.emissive = {f[8], f[9], f[10], 1};
-        m.ambient = {0, 0, 0, 1};
+                return GFXERR_INVALIDDATA;
+        m.material.diffuse = {f[0], f[1], f[2], f[3]};
+        m.material.power = f[4];
+        m.material.specular = {f[5], f[6], f[7], 1};
+        m.material.emissive = {f[8], f[9], f[10], 1};
+        m.material.ambient = {0, 0, 0, 1};
         const XNode* tex = firstChild(node, "TextureFilename");
         if (tex && !tex->strings.empty())
             m.textureFileName = tex->strings.front();
@@ -415,13 +415,13 @@ private:
         Values v(list.numbers);
         uint32_t materialCount = 0, indexCount = 0;
         if (!v.index(materialCount) || !v.count(indexCount, 1))
-            return XRESULT_INVALID_DATA;
+            return GFXERR_INVALIDDATA;
         if (materialCount == 0)
             return 0; // no materials: the mesh gets the default one
         std::vector<uint32_t> listed(indexCount);
         for (uint32_t& m : listed)
             if (!v.index(m) || m >= materialCount)
-                return XRESULT_INVALID_DATA;
+                return GFXERR_INVALIDDATA;
         for (const XNode& c : list.children) {
             if (materials.size() == materialCount)
                 break;
@@ -432,7 +432,7 @@ private:
                 return r;
         }
         if (materials.size() < materialCount)
-            return XRESULT_INVALID_DATA;
+            return GFXERR_INVALIDDATA;
         // Writers may list fewer faces than the mesh has; the last entry repeats.
         faceMaterial.assign(faceCount, listed.empty() ? 0 : listed.back());
         std::copy_n(listed.begin(), std::min<size_t>(listed.size(), faceCount), faceMaterial.begin());
@@ -444,23 +444,23 @@ private:
         Values v(mesh.numbers);
         uint32_t positionCount = 0, faceCount = 0;
         if (!v.count(positionCount, 3))
-            return XRESULT_INVALID_DATA;
+            return GFXERR_INVALIDDATA;
         std::vector<MeshVertex> vertices(positionCount);
         for (MeshVertex& p : vertices)
             if (!v.number(p.x) || !v.number(p.y) || !v.number(p.z))
-                return XRESULT_INVALID_DATA;
+                return GFXERR_INVALIDDATA;
         if (!v.count(faceCount, 4))
-            return XRESULT_INVALID_DATA;
+            return GFXERR_INVALIDDATA;
         std::vector<uint32_t> faceStart(faceCount), corners;
         for (uint32_t f = 0; f < faceCount; ++f) {
             uint32_t n = 0;
             if (!v.count(n, 1) || n < 3)
-                return XRESULT_INVALID_DATA;
+                return GFXERR_INVALIDDATA;
             faceStart[f] = static_cast<uint32_t>(corners.size());
             for (uint32_t k = 0; k < n; ++k) {
                 uint32_t i = 0;
                 if (!v.index(i) || i >= positionCount)
-                    return XRESULT_INVALID_DATA;
+                    return GFXERR_INVALIDDATA;
                 corners.push_back(i);
             }
         }
@@ -470,10 +470,10 @@ private:
             Values t(uv->numbers);
             uint32_t n = 0;
             if (!t.count(n, 2) || n < positionCount)
-                return XRESULT_INVALID_DATA;
+                return GFXERR_INVALIDDATA;
             for (MeshVertex& p : vertices)
                 if (!t.number(p.u) || !t.number(p.v))
-                    return XRESULT_INVALID_DATA;
+                    return GFXERR_INVALIDDATA;
         }
 
         const XNode* normals = firstChild(mesh, "MeshNormals");
@@ -493,7 +493,7 @@ private:
                 // A transform can overflow what the file's numbers did not.
                 if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(n.x)
                     || !std::isfinite(n.y) || !std::isfinite(n.z))
-                    return XRESULT_INVALID_DATA;
+                    return GFXERR_INVALIDDATA;
                 p.x = q.x, p.y = q.y, p.z = q.z;
                 p.nx = n.x, p.ny = n.y, p.nz = n.z;
             }
@@ -507,10 +507,10 @@ private:
         }
         if (materials.empty()) {
             XMaterial white;
-            white.diffuse = {1, 1, 1, 1};
-            white.ambient = {0, 0, 0, 1};
-            white.specular = {0, 0, 0, 1};
-            white.emissive = {0, 0, 0, 1};
+            white.material.diffuse = {1, 1, 1, 1};
+            white.material.ambient = {0, 0, 0, 1};
+            white.material.specular = {0, 0, 0, 1};
+            white.material.emissive = {0, 0, 0, 1};
             materials.push_back(white);
         }
 
@@ -518,7 +518,7 @@ private:
             return 0;
         const size_t base = out_.vertices.size();
         if (base + vertices.size() > size_t(XMESH_MAX_VERTICES))
-            return XRESULT_INVALID_DATA;
+            return GFXERR_INVALIDDATA;
 
         // Polygons become fans around their first corner.
         std::vector<uint16_t> indices;
@@ -549,24 +549,24 @@ private:
         Values v(node.numbers);
         uint32_t normalCount = 0, faceCount = 0;
         if (!v.count(normalCount, 3))
-            return XRESULT_INVALID_DATA;
+            return GFXERR_INVALIDDATA;
         std::vector<Vector3> normals(normalCount);
         for (Vector3& n : normals)
             if (!v.number(n.x) || !v.number(n.y) || !v.number(n.z))
-                return XRESULT_INVALID_DATA;
+                return GFXERR_INVALIDDATA;
         if (!v.index(faceCount) || faceCount + 1 != faceStart.size())
-            return XRESULT_INVALID_DATA;
+            return GFXERR_INVALIDDATA;
         const size_t positionCount = vertices.size();
         std::vector<uint32_t> firstNormal(positionCount, UINT32_MAX);
         std::unordered_map<uint64_t, uint32_t> copies;
         for (uint32_t f = 0; f < faceCount; ++f) {
             uint32_t n = 0;
             if (!v.index(n) || n != faceStart[f + 1] - faceStart[f])
-                return XRESULT_INVALID_DATA;
+                return GFXERR_INVALIDDATA;
             for (uint32_t k = faceStart[f]; k < faceStart[f + 1]; ++k) {
                 uint32_t ni = 0;
                 if (!v.index(ni) || ni >= normalCount)
-                    return XRESULT_INVALID_DATA;
+                    return GFXERR_INVALIDDATA;
                 const uint32_t p = corners[k];
                 if (firstNormal[p] == UINT32_MAX || firstNormal[p] == ni) {
                     firstNormal[p] = ni;
@@ -576,7 +576,7 @@ private:
                 auto [it, added] = copies.emplace(key, static_cast<uint32_t>(vertices.size()));
                 if (added) {
                     if (vertices.size() >= size_t(XMESH_MAX_VERTICES))
-                        return XRESULT_INVALID_DATA;
+                        return GFXERR_INVALIDDATA;
                     MeshVertex copy = vertices[p];
                     copy.nx = normals[ni].x, copy.ny = normals[ni].y, copy.nz = normals[ni].z;
                     vertices.push_back(copy);
@@ -600,13 +600,13 @@ private:
 int32_t checkHeader(std::string_view text)
 {
     if (text.size() < 16 || text.substr(0, 4) != "xof ")
-        return XRESULT_BAD_FILE_TYPE;
+        return XFILEERR_BADFILETYPE;
     const std::string_view version = text.substr(4, 4);
     if (version != "0302" && version != "0303")
-        return XRESULT_BAD_FILE_VERSION;
+        return XFILEERR_BADFILEVERSION;
     const std::string_view floatSize = text.substr(12, 4);
     if (text.substr(8, 4) != "txt " || (floatSize != "0032" && floatSize != "0064"))
-        return XRESULT_BAD_FILE_TYPE;
+        return XFILEERR_BADFILETYPE;
     return 0;
 }
 
@@ -635,10 +635,10 @@ int32_t readXFile(const std::string& fileName, MeshData& out)
     out = {};
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
-        return XRESULT_FILE_NOT_FOUND;
+        return XFILEERR_FILENOTFOUND;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
-        return XRESULT_FAIL;
+        return GFX_E_FAIL;
     return parseXFile(text, out);
 }
 

@@ -121,10 +121,10 @@ std::string formatXFile(std::span<const MeshVertex> vertices, std::span<const ui
     for (const XMaterial& m : materials) {
         w.line(0, "");
         w.line(2, "Material {");
-        w.values(3, {m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a}, ";");
-        w.values(3, {m.power}, "");
-        w.values(3, {m.specular.r, m.specular.g, m.specular.b}, ";");
-        w.values(3, {m.emissive.r, m.emissive.g, m.emissive.b}, ";");
+        w.values(3, {m.material.diffuse.r, m.material.diffuse.g, m.material.diffuse.b, m.material.diffuse.a}, ";");
+        w.values(3, {m.material.power}, "");
+        w.values(3, {m.material.specular.r, m.material.specular.g, m.material.specular.b}, ";");
+        w.values(3, {m.material.emissive.r, m.material.emissive.g, m.material.emissive.b}, ";");
         if (!m.textureFileName.empty()) {
             w.line(0, "");
             w.line(3, "TextureFilename {");
@@ -144,7 +144,7 @@ int32_t writeXFile(const std::string& fileName, std::span<const MeshVertex> vert
 {
     const std::string text = formatXFile(vertices, indices, attributes, materials);
     if (text.empty())
-        return XRESULT_INVALID_CALL;
+        return GFXERR_INVALIDCALL;
     // Written beside and renamed, so a failed save never leaves half a file.
     const std::string temporary = fileName + ".tmp";
     {
@@ -153,12 +153,12 @@ int32_t writeXFile(const std::string& fileName, std::span<const MeshVertex> vert
         out.close();
         if (!out) {
             std::remove(temporary.c_str());
-            return XRESULT_FAIL;
+            return GFX_E_FAIL;
         }
     }
     if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
         std::remove(temporary.c_str());
-        return XRESULT_FAIL;
+        return GFX_E_FAIL;
     }
     return 0;
 }

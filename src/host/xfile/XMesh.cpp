@@ -1,5 +1,7 @@
 #include "host/xfile/XMesh.h"
 
+#include "host/gfx/GfxDevice.h"
+
 #include <cmath>
 
 namespace vx {
@@ -31,7 +33,7 @@ void computeVertexNormals(std::span<MeshVertex> vertices, std::span<const uint16
 int32_t XMesh::create(int faceCount, int vertexCount, std::unique_ptr<XMesh>& out)
 {
     if (faceCount < 0 || vertexCount < 0 || vertexCount > XMESH_MAX_VERTICES)
-        return XRESULT_INVALID_CALL;
+        return GFXERR_INVALIDCALL;
     std::unique_ptr<XMesh> mesh(new XMesh);
     mesh->vertices_.resize(size_t(vertexCount));
     mesh->indices_.resize(size_t(faceCount) * 3);
@@ -44,7 +46,7 @@ int32_t XMesh::create(MeshData&& data, std::unique_ptr<XMesh>& out)
 {
     if (data.vertices.size() > size_t(XMESH_MAX_VERTICES) || data.indices.size() != data.attributes.size() * 3
         || data.attributes.size() > size_t(INT32_MAX))
-        return XRESULT_INVALID_CALL;
+        return GFXERR_INVALIDCALL;
     std::unique_ptr<XMesh> mesh(new XMesh);
     mesh->vertices_ = std::move(data.vertices);
     mesh->indices_ = std::move(data.indices);
@@ -56,16 +58,22 @@ int32_t XMesh::create(MeshData&& data, std::unique_ptr<XMesh>& out)
 int32_t XMesh::lock(LockState& state, uint32_t flags)
 {
     ++state.count;
-    if (!(flags & XLOCK_READONLY))
-        state.written = true;
+    if (!(flags & LOCK_READONLY))
+        state.written = state.writeLocked = true;
     return 0;
 }
 
+// Written data counts as changed again at the unlock, so a draw between the
+// lock and the unlock cannot keep a stale copy.
 int32_t XMesh::unlock(LockState& state)
 {
     if (state.count == 0)
-        return XRESULT_INVALID_CALL;
+        return GFXERR_INVALIDCALL;
     --state.count;
+    if (state.writeLocked && state.count == 0) {
+        state.written = true;
+        state.writeLocked = false;
+    }
     return 0;
 }
 
@@ -96,8 +104,38 @@ int32_t XMesh::unlockAttributeBuffer() { return unlock(attributeLock_); }
 int32_t XMesh::computeNormals()
 {
     computeVertexNormals(vertices_, indices_);
-    vertexLock_.written = true;
     return 0;
+}
+
+void XMesh::buildSubsets()
+{
+    subsets_.clear();
+    const size_t n = vertices_.size();
+    for (size_t f = 0; f < attributes_.size(); ++f) {
+        const uint16_t* i = &indices_[3 * f];
+        if (i[0] >= n || i[1] >= n || i[2] >= n)
+            continue;
+        std::vector<uint16_t>& list = subsets_[attributes_[f]];
+        list.insert(list.end(), i, i + 3);
+    }
+    indexLock_.written = attributeLock_.written = false;
+    subsetsBuilt_ = true;
+}
+
+int32_t XMesh::drawSubset(GfxDevice* device, uint32_t attribute)
+{
+    if (!device)
+        return GFXERR_INVALIDCALL;
+    if (!subsetsBuilt_ || indexLock_.written || attributeLock_.written || indexLock_.writeLocked
+        || attributeLock_.writeLocked)
+        buildSubsets();
+    const auto it = subsets_.find(attribute);
+    if (it == subsets_.end())
+        return GFX_OK;
+    device->setVertexShader(FVF_MESHVERTEX);
+    return device->drawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, uint32_t(vertices_.size()),
+                                          uint32_t(it->second.size() / 3), it->second.data(), FMT_INDEX16,
+                                          vertices_.data(), sizeof(MeshVertex));
 }
 
 RayHit XMesh::intersect(const Vector3& origin, const Vector3& direction) const

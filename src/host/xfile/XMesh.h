@@ -8,11 +8,11 @@
 #include "host/xfile/XFile.h"
 
 #include <memory>
+#include <unordered_map>
 
 namespace vx {
 
-// Lock flag: the caller only reads.
-inline constexpr uint32_t XLOCK_READONLY = 0x10;
+class GfxDevice;
 
 struct RayHit {
     bool hit = false;
@@ -53,6 +53,10 @@ public:
     // Vertex normals from the faces (computeVertexNormals).
     int32_t computeNormals();
 
+    // Draws the faces whose attribute is the given value as a triangle list
+    // of MeshVertex. Faces with an index out of range are left out.
+    int32_t drawSubset(GfxDevice* device, uint32_t attribute);
+
     // The nearest face a ray meets from either side, at a distance of 0 or
     // more. Faces with an index out of range are never hit.
     RayHit intersect(const Vector3& origin, const Vector3& direction) const;
@@ -62,15 +66,22 @@ private:
 
     struct LockState {
         int count = 0;
-        bool written = false;
+        bool writeLocked = false;  // some lock of the open ones may write
+        bool written = false;      // changed since the subsets were built
     };
     int32_t lock(LockState& state, uint32_t flags);
     static int32_t unlock(LockState& state);
+
+    void buildSubsets();
 
     std::vector<MeshVertex> vertices_;
     std::vector<uint16_t> indices_;
     std::vector<uint32_t> attributes_;
     LockState vertexLock_, indexLock_, attributeLock_;
+    // Index lists per attribute value, rebuilt after the indices or
+    // attributes were locked for writing.
+    std::unordered_map<uint32_t, std::vector<uint16_t>> subsets_;
+    bool subsetsBuilt_ = false;
 };
 
 // Reads a .x file into a mesh and its materials (one per attribute value).
