@@ -26,7 +26,6 @@ class WorldObject;
 class PhysicsBody;
 class WaterObject;
 class GroundModel;
-class PhotoSky;
 class ObjectGrid;
 class PhotoSky;
 
@@ -70,6 +69,8 @@ public:
     // tries again) or a new name when the cache is full.
     Mesh* getModel(const std::string& fileName);
     int modelCount() const { return static_cast<int>(cachedModels.size()); }
+    // The ground model from every terrain mesh (TER_SPLAT, TER_SQUARE) in list order.
+    void buildGroundModel();
     void animateObjects(float dt);
 
     float groundHeightAt(float x, float z) const;
@@ -144,8 +145,6 @@ public:
 
     SceneSetup setup;
     WorldObject* sun = nullptr;
-    // The panorama of a photographic landscape, set by its loader.
-    PhotoSky* photoSky = nullptr;
     WaterObject* reflectiveWaters[MAX_REFLECTIVE_WATERS] = {};
     int reflectiveWaterCount = 0;
 
