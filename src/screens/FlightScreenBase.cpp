@@ -1,0 +1,456 @@
+#include "screens/FlightScreenBase.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "host/files/Files.h"
+#include "host/window/MessageBox.h"
+#include "platform/GraphicsDevice.h"
+#include "platform/Renderer.h"
+#include "screens/FlightKeys.h"
+#include "shell/ControllerChannels.h"
+#include "shell/Globals.h"
+#include "shell/InputDevices.h"
+#include "shell/KeyActionState.h"
+#include "shell/Language.h"
+#include "shell/Settings.h"
+#include "shell/Startup.h"
+#include "widgets/Button.h"
+#include "widgets/UiTexture.h"
+#include "world/GenericShape.h"
+#include "world/Scene.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int ESCAPE_KEY = 1;
+// The pause menu's result for leaving the flight (the pages' RESULT_EXIT).
+constexpr int PAUSE_EXIT = -18;
+
+template <class T> void deleteAndClear(T*& pointer)
+{
+    delete pointer;
+    pointer = nullptr;
+}
+
+// Loads a picture of the pictures folder into an empty slot; 0 or the loader's code.
+int loadPicture(UiTexture*& slot, const char* fileName)
+{
+    if (slot)
+        return 0;
+    return createUiTexture(&slot, graphicsDevice, fileName);
+}
+
+int32_t presentFrame() { return frameTarget ? frameTarget->present() : presentGraphics(); }
+
+} // namespace
+
+int flightController() { return std::clamp(settings.singlePilot.controller, 0, CONTROLLER_COUNT - 1); }
+
+FlightScreenBase::FlightScreenBase() : clock(currentMillis) {}
+
+FlightScreenBase::~FlightScreenBase() { FlightScreenBase::unload(); }
+
+bool FlightScreenBase::flying() const { return !done && !quitRequested; }
+
+// ---------------------------------------------------------------------------
+// Loading
+
+int FlightScreenBase::load()
+{
+    if (!settings.general.windowed)
+        useHardwareCursor = 0;
+    {
+        ScopedDirectory pictures(installPath("pics"));
+        const char* const firstPictures[] = {"dialRPM.tga", "dialrotorRPM.tga", "needleRPM.tga",
+                                             "dialOrient.tga", "needlePitch.tga", "needleRoll.tga"};
+        UiTexture** const firstSlots[] = {&dialRpmTexture,    &dialRotorRpmTexture, &needleRpmTexture,
+                                          &dialOrientTexture, &needlePitchTexture,  &needleRollTexture};
+        if (int r = loadPicture(loadingTexture, "loading.tga"))
+            return r;
+        for (int i = 0; i < 6; ++i) {
+            if (int r = loadPicture(*firstSlots[i], firstPictures[i]))
+                return r;
+        }
+
+        // Drawn into both buffers, so the picture stays whichever is shown.
+        Button loading(text(234), 0.4f, 0.45f, 0.2f, 0.075f, graphicsDevice, loadingTexture, inputDevices);
+        for (int i = 0; i < 2; ++i) {
+            graphicsDevice->clearTarget(0xFF000000u);
+            loading.drawElement(graphicsDevice, 0xFFFFFFFFu);
+            presentFrame();
+        }
+
+        initShapeTopology();
+        if (int r = loadPicture(blackTexture, "black.tga"))
+            return r;
+        if (int r = loadPicture(transmitterTexture, "transmitterinflight.tga"))
+            return r;
+        if (int r = loadPicture(transmitterZapTexture, "transmitterZap.tga"))
+            return r;
+        if (int r = loadPicture(windArrowTexture, "windarrow.tga"))
+            return r;
+    }
+    statusAge = STATUS_SHOW_MS;
+    statusShowTime = STATUS_SHOW_MS;
+    stepCount = 0;
+    aspectRatio = float(graphicsDevice->screenWidth()) / float(std::max(graphicsDevice->screenHeight(), 1));
+    changeDirectory(installDir);
+    return 0;
+}
+
+int FlightScreenBase::loadAircraft() { return 0; }
+
+int FlightScreenBase::loadLandscape() { return 0; }
+
+void FlightScreenBase::deleteScene() { deleteAndClear(scene); }
+
+void FlightScreenBase::unload()
+{
+    deleteScene();
+    UiTexture** const textures[] = {&blackTexture,     &transmitterTexture,  &transmitterZapTexture,
+                                    &windArrowTexture, &loadingTexture,      &dialRpmTexture,
+                                    &dialRotorRpmTexture, &needleRpmTexture, &dialOrientTexture,
+                                    &needlePitchTexture, &needleRollTexture};
+    for (UiTexture** texture : textures)
+        deleteAndClear(*texture);
+    deleteAndClear(statusLine);
+    if (!settings.general.windowed)
+        useHardwareCursor = 1;
+}
+
+int FlightScreenBase::run()
+{
+    Screen::run();
+    // The keys that ended the flight must not count as new presses on the page it returns to.
+    pollInput();
+    pollInput();
+    if (renderer) {
+        renderer->device()->setTextureStageState(0, TSS_MAGFILTER, TEXF_LINEAR);
+        renderer->device()->setTextureStageState(0, TSS_MINFILTER, TEXF_LINEAR);
+    }
+    return result;
+}
+
+void FlightScreenBase::markAircraftChanged() { aircraftChanged = 1; }
+
+void FlightScreenBase::markLandscapeChanged()
+{
+    deleteScene();
+    landscapeChanged = 1;
+    markAircraftChanged();
+}
+
+void FlightScreenBase::applyFailureSettings() {}
+
+void FlightScreenBase::applyWindSettings()
+{
+    if (!scene)
+        return;
+    const WindSettings& w = settings.wind;
+    WindField& wind = scene->windField;
+    wind.resetWind();
+    wind.setWindStrength(float(w.strength));
+    wind.setWindDirection(float(w.direction));
+    wind.setVariability(float(w.variability));
+    wind.setTurbulence(float(w.turbulence));
+    wind.setGradient(float(w.gradient));
+    wind.setFalloff(float(w.falloff));
+    wind.setPressure(float(w.pressure));
+    wind.thermalStrength = w.thermalStrength;
+}
+
+void FlightScreenBase::applySoundSettings()
+{
+    if (!scene)
+        return;
+    const bool sound = settings.sound.enabled;
+    scene->setup.soundFxVolume = sound ? settings.sound.soundFxVolume : 0;
+    scene->setup.engineFxVolume = sound ? settings.sound.engineFxVolume : 0;
+    scene->applySoundVolumes();
+}
+
+std::unique_ptr<Screen> FlightScreenBase::createPauseMenu() { return nullptr; }
+
+void FlightScreenBase::resumeAfterPause() {}
+
+void FlightScreenBase::resetHudState() {}
+
+void FlightScreenBase::physicsStep(float) {}
+
+void FlightScreenBase::afterStep() {}
+
+void FlightScreenBase::beforeStep() {}
+
+void FlightScreenBase::showMessagePage(int textNumber)
+{
+    MessageBoxRequest request;
+    request.caption = text(0);
+    request.text = text(textNumber);
+    showMessageBox(mainWindow, request);
+}
+
+void FlightScreenBase::showStatusText(const char* statusText)
+{
+    if (statusLine)
+        statusLine->setCaption(statusText);
+    statusAge = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+void FlightScreenBase::pollInput()
+{
+    if (!inputDevices)
+        return;
+    inputDevices->pollKeyboard();
+    for (int j = 0; j < inputDevices->joystickCount(); ++j)
+        inputDevices->pollJoystick(j);
+    // Transmitter interfaces (records 1 to 5) are not built on this system:
+    // their records read 0, as an absent interface's do.
+    for (int c = 1; c < CONTROLLER_COUNT; ++c) {
+        settings.previousChannels[c] = settings.liveChannels[c];
+        ControllerChannels& live = settings.liveChannels[c];
+        const int joystick = c - FIRST_GAME_CONTROLLER;
+        for (int i = 0; i < CHANNEL_COUNT; ++i) {
+            if (joystick >= 0 && joystick < inputDevices->joystickCount())
+                live.convertRawChannel(i, inputDevices->joystickAxis(joystick, i));
+            else
+                live.setMappedValue(i, 0);
+        }
+        if (live.smoothing || c == 5)
+            smoothChannels(settings.previousChannels[c], live);
+    }
+}
+
+void FlightScreenBase::updateKeyboardSticks(int controller)
+{
+    const int step = keyboardStickStep(simulatedMs);
+    keyboardElevator = stepStickAxis(keyboardElevator, step, keyActionHeld(KEY_ELEVATOR_DECREASE),
+                                     keyActionHeld(KEY_ELEVATOR_INCREASE));
+    keyboardAileron = stepStickAxis(keyboardAileron, step, keyActionHeld(KEY_AILERON_DECREASE),
+                                    keyActionHeld(KEY_AILERON_INCREASE));
+    keyboardRudder = stepStickAxis(keyboardRudder, step, keyActionHeld(KEY_RUDDER_DECREASE),
+                                   keyActionHeld(KEY_RUDDER_INCREASE));
+    keyboardThrottle =
+        stepThrottle(keyboardThrottle, step, keyActionHeld(KEY_THROTTLE_DOWN), keyActionHeld(KEY_THROTTLE_UP));
+    if (controller <= 0) {
+        ControllerChannels& keyboard = settings.liveChannels[0];
+        keyboard.setMappedValue(3, float(keyboardElevator));
+        keyboard.setMappedValue(4, float(keyboardAileron));
+        keyboard.setMappedValue(2, float(keyboardRudder));
+        keyboard.setMappedValue(1, float(keyboardThrottle));
+    } else if (controller >= FIRST_GAME_CONTROLLER && controller < CONTROLLER_COUNT && inputDevices &&
+               inputDevices->joystickAxisCount(controller - FIRST_GAME_CONTROLLER) <= 2) {
+        // A two-axis joystick has no throttle of its own: the keyboard supplies it.
+        settings.liveChannels[controller].setMappedValue(1, float(keyboardThrottle));
+    }
+}
+
+void FlightScreenBase::handleInput()
+{
+    if (inputDevices && inputDevices->keyPressed(ESCAPE_KEY))
+        pauseFlight();
+}
+
+void FlightScreenBase::pauseFlight()
+{
+    if (scene)
+        scene->stopAllSounds();
+    if (!settings.general.windowed)
+        useHardwareCursor = 1;
+    std::unique_ptr<Screen> menu = createPauseMenu();
+    if (!menu) {
+        done = 1;
+        return;
+    }
+    int menuResult = menu->run();
+    menu.reset();
+    if (menuResult == RESULT_CANCEL) {
+        unload();
+        reloadAll = 1;
+        menu = createPauseMenu();
+        menuResult = menu ? menu->run() : RESULT_CANCEL;
+        menu.reset();
+        if (menuResult == RESULT_CANCEL) {
+            showMessagePage(239);
+            done = 1;
+            return;
+        }
+    }
+    if (menuResult == PAUSE_EXIT || quitRequested) {
+        done = 1;
+        return;
+    }
+    if (!settings.general.windowed)
+        useHardwareCursor = 0;
+    resumeAfterPause();
+    pollInput();
+    pollInput();
+}
+
+// ---------------------------------------------------------------------------
+// The fixed-step loop
+
+void FlightScreenBase::update()
+{
+    const FrameTiming timing = stepClock.advance(clock(), simulationSpeed);
+    rawFrameMs = timing.rawFrameMs;
+    frameMs = timing.frameMs;
+    keyRepeatClock = std::min(keyRepeatClock + std::min(rawFrameMs, keyRepeatPeriod), keyRepeatPeriod);
+    // Held well below overflow: only its first seconds matter.
+    flightClock = std::min(flightClock + frameMs, 1 << 30);
+    stepsThisFrame = timing.steps;
+    simulatedMs = STEP_MS * stepsThisFrame;
+    for (int i = 0; i < stepsThisFrame && scene; ++i) {
+        beforeStep();
+        physicsStep(0.01f);
+        scene->stepScene(0.01f);
+        scene->updateCameras();
+        stepCount += 1;
+        afterStep();
+    }
+    if (scene)
+        scene->animateObjects(float(stepsThisFrame) * 0.01f);
+    statusAge = std::min(statusAge + frameMs, 1 << 30);
+    statusAlpha = statusAlphaAt(statusAge);
+}
+
+// ---------------------------------------------------------------------------
+// Views and zoom
+
+void FlightScreenBase::setView(int view, bool showText)
+{
+    if (!scene)
+        return;
+    const int mode = cameraModeOf(view);
+    scene->fieldOfView = DEFAULT_FIELD_OF_VIEW;
+    if (mode == CAMERA_STAND)
+        scene->fieldOfView = standFieldOfView(settings.views.fov);
+    projection = matrixPerspectiveFovLH(scene->fieldOfView, aspectRatio, scene->nearClip, scene->farClip);
+    if (renderer)
+        renderer->setProjectionTransform(projection);
+    if (showText)
+        showStatusText(text(viewNameText(mode)));
+}
+
+void FlightScreenBase::zoomIn()
+{
+    if (!scene || !keyActionHeld(KEY_ZOOM_IN))
+        return;
+    ViewSettings& v = settings.views;
+    bool changed = false;
+    switch (scene->views[0].cameraMode) {
+    case CAMERA_STAND:
+        if (keyRepeatClock >= keyRepeatPeriod / 2) {
+            v.fov = std::min(clampFovSetting(v.fov) + 1, MAX_FOV_SETTING);
+            setView(CAMERA_STAND, false);
+            std::snprintf(textBuffer, sizeof textBuffer, "%s %d %%", text(350), int(float(v.fov) * 2.5f));
+            changed = true;
+        }
+        break;
+    case CAMERA_STAND_ZOOM:
+        if (keyRepeatClock >= keyRepeatPeriod) {
+            v.standZoom = std::min(v.standZoom + 1.0f, MAX_ZOOM_METRES);
+            std::snprintf(textBuffer, sizeof textBuffer, "%s %.0f metres", text(351), double(v.standZoom));
+            changed = true;
+        }
+        break;
+    case CAMERA_CHASE:
+        if (keyRepeatClock >= keyRepeatPeriod) {
+            v.chaseView = std::min(v.chaseView + 1.0f, MAX_ZOOM_METRES);
+            std::snprintf(textBuffer, sizeof textBuffer, "%s %.0f metres", text(352), double(v.chaseView));
+            changed = true;
+        }
+        break;
+    default:
+        break;
+    }
+    scene->standZoom = v.standZoom;
+    scene->chaseDistanceSq = v.chaseView * v.chaseView;
+    if (changed) {
+        keyRepeatClock = 0;
+        showStatusText(textBuffer);
+    }
+}
+
+void FlightScreenBase::zoomOut()
+{
+    if (!scene || !keyActionHeld(KEY_ZOOM_OUT))
+        return;
+    ViewSettings& v = settings.views;
+    bool changed = false;
+    switch (scene->views[0].cameraMode) {
+    case CAMERA_STAND:
+        if (keyRepeatClock >= keyRepeatPeriod / 2) {
+            v.fov = std::max(clampFovSetting(v.fov) - 1, MIN_FOV_SETTING);
+            setView(CAMERA_STAND, false);
+            std::snprintf(textBuffer, sizeof textBuffer, "%s %d %%", text(350), int(float(v.fov) * 2.5f));
+            changed = true;
+        }
+        break;
+    case CAMERA_STAND_ZOOM:
+        if (keyRepeatClock >= keyRepeatPeriod) {
+            v.standZoom = std::max(v.standZoom - 1.0f, MIN_ZOOM_METRES);
+            std::snprintf(textBuffer, sizeof textBuffer, "%s %.0f metres", text(351), double(v.standZoom));
+            changed = true;
+        }
+        break;
+    case CAMERA_CHASE:
+        if (keyRepeatClock >= keyRepeatPeriod) {
+            v.chaseView = std::max(v.chaseView - 1.0f, MIN_ZOOM_METRES);
+            std::snprintf(textBuffer, sizeof textBuffer, "%s %.0f metres", text(352), double(v.chaseView));
+            changed = true;
+        }
+        break;
+    default:
+        break;
+    }
+    scene->standZoom = v.standZoom;
+    scene->chaseDistanceSq = v.chaseView * v.chaseView;
+    if (changed) {
+        keyRepeatClock = 0;
+        showStatusText(textBuffer);
+    }
+}
+
+void FlightScreenBase::changeSimulationSpeed()
+{
+    if (keyRepeatClock < keyRepeatPeriod)
+        return;
+    int step = 0;
+    if (keyActionHeld(KEY_FASTER))
+        step = 1;
+    else if (keyActionHeld(KEY_SLOWER))
+        step = -1;
+    if (step == 0)
+        return;
+    speedPercent = std::clamp(speedPercent + step, MIN_SPEED_PERCENT, MAX_SPEED_PERCENT);
+    simulationSpeed = speedFromPercent(speedPercent);
+    std::snprintf(textBuffer, sizeof textBuffer, "%s %d%%", text(349), speedPercent);
+    showStatusText(textBuffer);
+    keyRepeatClock = 0;
+}
+
+void FlightScreenBase::toggleThermals()
+{
+    if (scene && keyActionPressed(KEY_SHOW_THERMALS))
+        scene->thermalsShown = !scene->thermalsShown;
+}
+
+void FlightScreenBase::toggleDials()
+{
+    if (keyActionPressed(KEY_DIALS))
+        settings.singlePilot.dials = !settings.singlePilot.dials;
+}
+
+void FlightScreenBase::toggleWindIcon()
+{
+    if (keyActionPressed(KEY_WIND_ICON))
+        settings.wind.showIcon = !settings.wind.showIcon;
+}
+
+} // namespace vx
