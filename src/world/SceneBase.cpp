@@ -307,6 +307,46 @@ Mesh* SceneBase::getModel(const std::string& fileName)
     return cachedModels.back().get();
 }
 
+// ---- ground model ----
+
+void SceneBase::buildGroundModel()
+{
+    const auto isTerrain = [](const WorldObject* o) {
+        return o && o->model && (o->objectType == TER_SPLAT || o->objectType == TER_SQUARE);
+    };
+    float minX = 1000000, maxX = -1000000, minZ = 1000000, maxZ = -1000000;
+    int triangles = 0;
+    for (const WorldObject* object : objects) {
+        if (!isTerrain(object))
+            continue;
+        const Vector3& lo = object->model->boxMinimum();
+        const Vector3& hi = object->model->boxMaximum();
+        minX = std::min(minX, lo.x);
+        maxX = std::max(maxX, hi.x);
+        minZ = std::min(minZ, lo.z);
+        maxZ = std::max(maxZ, hi.z);
+        triangles += object->model->faceCount();
+    }
+    if (triangles == 0)
+        minX = maxX = minZ = maxZ = 0;
+
+    windField.groundModel = nullptr;
+    groundModel = std::make_unique<GroundModel>(triangles, minX, maxX, minZ, maxZ);
+    for (WorldObject* object : objects) {
+        if (isTerrain(object))
+            groundModel->buildFromMesh(object->model);
+    }
+    windField.groundModel = groundModel.get();
+
+    const float width = maxX - minX, depth = maxZ - minZ;
+    if (!photoSky) {
+        viewRange = std::sqrt(width * width / 4 + depth * depth / 4);
+        viewRangeSq = viewRange * viewRange * 1.25f;
+    }
+    if (setup.terrainExtent && width != 0 && depth != 0)
+        groundModel->wrap = true;
+}
+
 // ---- per-frame and per-step ----
 
 void SceneBase::animateObjects(float dt)
