@@ -349,5 +349,22 @@ TEST_F(ModelFile, BoundsCoverEveryPart)
     EXPECT_NEAR(model->lowestPoint(), -0.6f, 1e-4f);
 }
 
+TEST_F(ModelFile, FuzzSeedsAreWholeModels)
+{
+    const std::filesystem::path corpus = std::filesystem::path(VOLANTRIX_SOURCE_DIR) / "fuzz/corpus/modelfile";
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        writeModelText("seed", text.str());
+        ASSERT_EQ(load("seed"), 0);
+        EXPECT_GE(model->numParts, 2);
+        ++seeds;
+    }
+    EXPECT_GE(seeds, 3);
+}
+
 } // namespace
 } // namespace vx
