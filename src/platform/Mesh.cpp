@@ -142,46 +142,44 @@ int32_t createMeshFromArrays(std::unique_ptr<Mesh>& out, Renderer* renderer, con
 // ---------------------------------------------------------------------------
 // The renderer's mesh drawing: subset i is drawn with material i and texture i.
 
-GfxResult Renderer::drawMesh(Mesh* mesh)
+namespace {
+
+void drawEachSubset(Renderer& renderer, Mesh* mesh, bool setMaterial, bool setTexture)
 {
     if (!mesh)
-        return GFX_OK;
+        return;
     for (int i = 0; i < mesh->materialCount(); ++i) {
-        device_->setMaterial(mesh->meshMaterials()[i].material);
-        setStageTexture(0, mesh->meshTextures()[i]);
-        mesh->meshPointer()->drawSubset(device_, uint32_t(i));
+        if (setMaterial)
+            renderer.device()->setMaterial(mesh->meshMaterials()[i].material);
+        if (setTexture)
+            renderer.setStageTexture(0, mesh->meshTextures()[i]);
+        mesh->meshPointer()->drawSubset(renderer.device(), uint32_t(i));
     }
+}
+
+} // namespace
+
+GfxResult Renderer::drawMesh(Mesh* mesh)
+{
+    drawEachSubset(*this, mesh, true, true);
     return GFX_OK;
 }
 
 GfxResult Renderer::drawMeshTexturesOnly(Mesh* mesh)
 {
-    if (!mesh)
-        return GFX_OK;
-    for (int i = 0; i < mesh->materialCount(); ++i) {
-        setStageTexture(0, mesh->meshTextures()[i]);
-        mesh->meshPointer()->drawSubset(device_, uint32_t(i));
-    }
+    drawEachSubset(*this, mesh, false, true);
     return GFX_OK;
 }
 
 GfxResult Renderer::drawMeshMaterialsOnly(Mesh* mesh)
 {
-    if (!mesh)
-        return GFX_OK;
-    for (int i = 0; i < mesh->materialCount(); ++i) {
-        device_->setMaterial(mesh->meshMaterials()[i].material);
-        mesh->meshPointer()->drawSubset(device_, uint32_t(i));
-    }
+    drawEachSubset(*this, mesh, true, false);
     return GFX_OK;
 }
 
 GfxResult Renderer::drawMeshSubsets(Mesh* mesh)
 {
-    if (!mesh)
-        return GFX_OK;
-    for (int i = 0; i < mesh->materialCount(); ++i)
-        mesh->meshPointer()->drawSubset(device_, uint32_t(i));
+    drawEachSubset(*this, mesh, false, false);
     return GFX_OK;
 }
 

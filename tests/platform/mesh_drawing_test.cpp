@@ -96,6 +96,14 @@ TEST_F(MeshDrawing, TwoMeshesShareOneCachedTexture)
     EXPECT_EQ(renderer->cachedTextureReferences(0), 1);
     EXPECT_EQ(renderer->cachedTexture(0), shared);
     EXPECT_EQ(b->meshTextures()[0], shared);
+    // The survivor still draws with the texture: grey, not the white material.
+    renderer->setViewTransform(matrixLookAtLH({0.25f, 0.25f, -2}, {0.25f, 0.25f, 0}, {0, 1, 0}));
+    renderer->setProjectionTransform(matrixPerspectiveFovLH(PI / 4, 1.0f, 0.25f, 100.0f));
+    graphics->clearTargetAndDepth(0xFF000000u, 1.0f);
+    renderer->beginScene();
+    renderer->drawMesh(b.get());
+    renderer->endScene();
+    EXPECT_LE(colourDistance(pixel(32, 32), 0x808080), 8) << std::hex << pixel(32, 32);
     b.reset();
     EXPECT_EQ(renderer->cachedTextureCount(), 0);
 }

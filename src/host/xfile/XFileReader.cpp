@@ -297,6 +297,19 @@ public:
         return true;
     }
 
+    // A count, then that many (x, y, z) vectors.
+    bool vectors(std::vector<Vector3>& out)
+    {
+        uint32_t n = 0;
+        if (!count(n, 3))
+            return false;
+        out.resize(n);
+        for (Vector3& p : out)
+            if (!number(p.x) || !number(p.y) || !number(p.z))
+                return false;
+        return true;
+    }
+
     // A count of items that take at least perItem numbers each.
     bool count(uint32_t& out, size_t perItem)
     {
@@ -442,13 +455,14 @@ private:
     int32_t addMesh(const XNode& mesh, const Matrix& world, bool identity)
     {
         Values v(mesh.numbers);
-        uint32_t positionCount = 0, faceCount = 0;
-        if (!v.count(positionCount, 3))
+        std::vector<Vector3> positions;
+        uint32_t faceCount = 0;
+        if (!v.vectors(positions))
             return GFXERR_INVALIDDATA;
+        const auto positionCount = static_cast<uint32_t>(positions.size());
         std::vector<MeshVertex> vertices(positionCount);
-        for (MeshVertex& p : vertices)
-            if (!v.number(p.x) || !v.number(p.y) || !v.number(p.z))
-                return GFXERR_INVALIDDATA;
+        for (uint32_t i = 0; i < positionCount; ++i)
+            vertices[i].x = positions[i].x, vertices[i].y = positions[i].y, vertices[i].z = positions[i].z;
         if (!v.count(faceCount, 4))
             return GFXERR_INVALIDDATA;
         std::vector<uint32_t> faceStart(faceCount), corners;
@@ -547,13 +561,11 @@ private:
                                   std::vector<uint32_t>& corners, std::vector<MeshVertex>& vertices)
     {
         Values v(node.numbers);
-        uint32_t normalCount = 0, faceCount = 0;
-        if (!v.count(normalCount, 3))
+        std::vector<Vector3> normals;
+        uint32_t faceCount = 0;
+        if (!v.vectors(normals))
             return GFXERR_INVALIDDATA;
-        std::vector<Vector3> normals(normalCount);
-        for (Vector3& n : normals)
-            if (!v.number(n.x) || !v.number(n.y) || !v.number(n.z))
-                return GFXERR_INVALIDDATA;
+        const size_t normalCount = normals.size();
         if (!v.index(faceCount) || faceCount + 1 != faceStart.size())
             return GFXERR_INVALIDDATA;
         const size_t positionCount = vertices.size();

@@ -4,6 +4,7 @@
 
 #include "host/xfile/XFile.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -31,6 +32,21 @@ public:
         }
         out_ += end;
         out_ += '\n';
+    }
+
+    // The vertex count, then one record of the chosen fields per vertex.
+    template <class Fields>
+    void vertexRecords(int indent, std::span<const MeshVertex> vertices, Fields fields)
+    {
+        count(indent, vertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            out_.append(size_t(indent), ' ');
+            for (const float f : fields(vertices[i])) {
+                number(f);
+                out_ += ';';
+            }
+            out_ += i + 1 < vertices.size() ? ",\n" : ";\n";
+        }
     }
 
     void count(int indent, size_t n)
@@ -92,24 +108,18 @@ std::string formatXFile(std::span<const MeshVertex> vertices, std::span<const ui
     w.line(0, "xof 0303txt 0032");
     w.line(0, "");
     w.line(0, "Mesh {");
-    w.count(1, vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i)
-        w.values(1, {vertices[i].x, vertices[i].y, vertices[i].z}, i + 1 < vertices.size() ? "," : ";");
+    w.vertexRecords(1, vertices, [](const MeshVertex& v) { return std::array{v.x, v.y, v.z}; });
     w.faces(1, indices);
 
     w.line(0, "");
     w.line(1, "MeshNormals {");
-    w.count(2, vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i)
-        w.values(2, {vertices[i].nx, vertices[i].ny, vertices[i].nz}, i + 1 < vertices.size() ? "," : ";");
+    w.vertexRecords(2, vertices, [](const MeshVertex& v) { return std::array{v.nx, v.ny, v.nz}; });
     w.faces(2, indices);
     w.line(1, "}");
 
     w.line(0, "");
     w.line(1, "MeshTextureCoords {");
-    w.count(2, vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i)
-        w.values(2, {vertices[i].u, vertices[i].v}, i + 1 < vertices.size() ? "," : ";");
+    w.vertexRecords(2, vertices, [](const MeshVertex& v) { return std::array{v.u, v.v}; });
     w.line(1, "}");
 
     w.line(0, "");
