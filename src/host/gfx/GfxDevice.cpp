@@ -1411,12 +1411,18 @@ GfxResult GfxDevice::setCursorProperties(uint32_t hotX, uint32_t hotY, GfxSurfac
     if (s)
         SDL_FreeSurface(s);
     image->unlockRect();
-    if (!cursor)
+    // A display without any mouse cursor (the headless driver) has nothing to
+    // replace; anywhere else a cursor that cannot be made is a failure.
+    if (!cursor && SDL_GetDefaultCursor())
         return GFXERR_NOTAVAILABLE;
-    SDL_SetCursor(cursor);
-    if (cursor_)
-        SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor_));
-    cursor_ = cursor;
+    if (cursor) {
+        SDL_SetCursor(cursor);
+        if (cursor_)
+            SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor_));
+        cursor_ = cursor;
+    }
+    cursorWidth_ = image->desc_.width;
+    cursorHeight_ = image->desc_.height;
     return GFX_OK;
 }
 

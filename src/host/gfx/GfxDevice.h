@@ -292,6 +292,8 @@ public:
     // Cursor shown over the window while the device is in use.
     GfxResult setCursorProperties(uint32_t hotX, uint32_t hotY, GfxSurface* image);
     bool showCursor(bool show);
+    // Size of the cursor image last set; 0 x 0 before.
+    void cursorSize(uint32_t& width, uint32_t& height) const { width = cursorWidth_, height = cursorHeight_; }
 
     uint32_t adapter() const { return adapter_; }
 
@@ -350,6 +352,7 @@ private:
     int bumpLocations_[8] = {};
     void* cursor_ = nullptr; // SDL_Cursor
     bool cursorShown_ = false;
+    uint32_t cursorWidth_ = 0, cursorHeight_ = 0;
 };
 
 // Pixel packing between 0xAARRGGBB and the colour formats.

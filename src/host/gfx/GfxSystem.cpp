@@ -70,14 +70,16 @@ std::vector<GfxDisplayMode> GfxSystem::modes(uint32_t adapter) const
         SDL_DisplayMode m;
         if (SDL_GetDisplayMode(int(adapter), i, &m) != 0)
             continue;
+        if (m.w <= 0 || m.h <= 0)
+            continue;
         GfxDisplayMode mode{uint32_t(m.w), uint32_t(m.h), uint32_t(m.refresh_rate), formatOfSdl(m.format)};
-        const bool seen = std::any_of(list.begin(), list.end(), [&](const GfxDisplayMode& o) {
-            return o.width == mode.width && o.height == mode.height && o.refreshRate == mode.refreshRate &&
-                   o.format == mode.format;
-        });
-        if (!seen)
+        if (std::find(list.begin(), list.end(), mode) == list.end())
             list.push_back(mode);
     }
+    // A display always offers its current mode, even when the driver lists none.
+    GfxDisplayMode desktop;
+    if (!gfxFailed(adapterDisplayMode(adapter, desktop)) && std::find(list.begin(), list.end(), desktop) == list.end())
+        list.push_back(desktop);
     // Smallest first, as the options page lists them.
     std::sort(list.begin(), list.end(), [](const GfxDisplayMode& a, const GfxDisplayMode& b) {
         return std::tie(a.format, a.width, a.height, a.refreshRate) < std::tie(b.format, b.width, b.height, b.refreshRate);

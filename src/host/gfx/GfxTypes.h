@@ -107,6 +107,7 @@ struct GfxSurfaceDesc {
 struct GfxDisplayMode {
     uint32_t width = 0, height = 0, refreshRate = 0;
     GfxFormat format = FMT_UNKNOWN;
+    constexpr bool operator==(const GfxDisplayMode&) const = default;
 };
 
 enum GfxDeviceType : uint32_t { DEVTYPE_HAL = 1, DEVTYPE_REF = 2, DEVTYPE_SW = 3 };
