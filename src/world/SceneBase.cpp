@@ -245,9 +245,9 @@ void SceneBase::addThermal(const ThermalRecord& record)
         std::copy(quad, quad + 6, indices + i * 6);
     }
     MeshMaterial material;
-    material.diffuse = {0.85f, 0, 0.1f, 0.25f};
-    material.ambient = material.diffuse;
-    material.power = 50;
+    material.material.diffuse = {0.85f, 0, 0.1f, 0.25f};
+    material.material.ambient = material.material.diffuse;
+    material.material.power = 50;
 
     std::unique_ptr<Mesh> mesh;
     if (createMeshFromArrays(mesh, renderer, vertices, indices, 2 * TUBE_RING, TUBE_QUADS * 6, &material, 1) != 0)

@@ -195,7 +195,7 @@ bool WorldObject::readSceneBlock(std::istream& in, SceneBase* owner)
         modelFileName.reset();
     } else {
         modelFileName = word;
-        mesh = owner ? owner->getModel(word) : nullptr;
+        mesh = owner ? owner->getModel(word.c_str()) : nullptr;
     }
     WorldObject::attachModel(mesh);
     updateTransform();
