@@ -4,6 +4,9 @@
 // Without an owning model it is the BODY scene object, a loose physical
 // object. Part coordinates: x to the right (span), y up, z forward; the
 // physics body sits at the part's position plus its centre-of-mass offset.
+// Body, material, float value, water depth, the detached and independent
+// flags, parent index and air-relative velocity live in PhysicsBody, the
+// scene's view of the part.
 
 #include <cstdint>
 #include <iosfwd>
@@ -14,7 +17,7 @@
 #include "aircraft/RandomWalk.h"
 #include "host/math/Matrix.h"
 #include "host/math/Vector.h"
-#include "world/WorldObject.h"
+#include "world/PhysicsBody.h"
 
 namespace vx {
 
@@ -23,7 +26,7 @@ class FlyingModel;
 class Renderer;
 class SoundDevice;
 
-class BodyPart : public WorldObject {
+class BodyPart : public PhysicsBody {
 public:
     static constexpr int MAX_INPUTS = 4;
     static constexpr int MAX_FEEDBACK = 12;
@@ -52,15 +55,15 @@ public:
     virtual void copyMirroredTo(BodyPart* other);
     virtual void pauseSound();
     virtual void startSound();
-    virtual void stopSound();
+    void stopSound() override;
     virtual void loadSound(SoundDevice* device);
     virtual void updateSound3D();
-    virtual void setSoundVolume(int volume);
+    void setSoundVolume(int volume) override;
     virtual void resetMotion();
     virtual void checkJointStress();
     virtual void aeroCoefficients(float& lift, float& drag, float& moment);
     virtual void stepPart(float dt);
-    virtual void updateWorldMatrix();
+    void updateWorldMatrix() override;
     // 0, or 99999 when the block ran out, held a malformed value or an index
     // out of range, or gives the body no valid mass (the values read up to
     // then are kept).
@@ -68,18 +71,19 @@ public:
     virtual int writePartBlock(std::ostream& out, bool withMesh);
     virtual void storeDefaults();
     virtual void restoreDefaults();
-    virtual void applyContactDrag(float depth, const Vector3& position, int count);
+    void applyContactDrag(float depth, const Vector3& position, int count) override;
 
     // --- Hierarchy
     void linkParent();
     BodyPart* rootPart();
-    dBodyID rootBodyId();
+    dBodyID rootBodyId() override;
+    SceneAircraft* owningAircraft() override;
     void computeMainPartOffset();
 
     // --- Body access
     Vector3 getBodyLinearVelocity() const;
     Vector3 getBodyAngularVelocity() const;
-    Vector3 getBodyPosition() const;
+    Vector3 getBodyPosition() override;
     void setBodyLinearVelocity(const Vector3& v);
     void setBodyAngularVelocity(const Vector3& w);
     void setBodyPosition(const Vector3& p);
@@ -105,14 +109,13 @@ public:
                               const Vector3& axisC);
     void addLocalForceAtLocalPos(const Vector3& force, const Vector3& point);
     static void addCrossProduct(Vector3& sum, const Vector3& a, const Vector3& b);
-    void updateCollisionShape();
+    void updateCollisionShape() override;
 
     // --- Stress
-    void addJointFeedback(dJointID joint, int side);
+    void addJointFeedback(dJointID joint, int side) override;
 
     std::string partName = "body";
     std::string soundName = "noSound";
-    dBodyID bodyId = nullptr;
     BodyPart* parent = nullptr;
     Matrix localOrientation = Matrix::identity();
     Matrix inverseOrientation = Matrix::identity();
@@ -137,12 +140,9 @@ public:
     Vector3 upAxis{0, 1, 0};
     Vector3 forwardAxis{0, 0, 1};
     Vector3 sideAxis{1, 0, 0};
-    Vector3 localVelocity;
     Vector3 localAngularVelocity;
     Vector3 leverVelocity;
     std::uint8_t hide = 0;
-    std::uint8_t detached = 0;
-    std::uint8_t independent = 0;
     Vector3 offset;
     Vector3 mainPartOffset;
     Vector3 centreOfMass;
@@ -156,14 +156,12 @@ public:
     FlyingModel* owner = nullptr;
     RandomWalk turbulence{30, 60};
     int partIndex = 0;
-    int parentIndex = 0;
     int partType = 1;
     int category = 1;
     int role = 0;
     int inputChannel[MAX_INPUTS] = {};
     int inputCount = 0;
     int inputMultiplier[MAX_INPUTS] = {1, 1, 1, 1};
-    int material = 2;
     int mirrorIndex = 0;
     int mirrorSpare = 0;
     std::uint8_t inputDisconnected[MAX_INPUTS] = {};
@@ -178,9 +176,7 @@ public:
     int soundLoadResult = 0;
     int soundMinFrequency = 10000;
     int soundMaxFrequency = 25000;
-    float floatVal = 20.0f;
     float surfaceVolume = 0;
-    float waterDepth = -1.0f;
     float soundPitch = 1000.0f;
 
 protected:

@@ -42,10 +42,14 @@ int Joint::readJoint(std::istream& in, FlyingModel* model, const Vector3& mainCe
     owner = model;
     std::string label;
     in >> label >> parentIndex >> label >> childIndex;
-    if (model) {
-        parent = model->getPart(parentIndex);
-        child = model->getPart(childIndex);
-    }
+    if (!in || !model)
+        return MODEL_FILE_ERROR;
+    // The child is the part just read; the parent one read before it.
+    const int newest = model->partCount() - 1;
+    if (childIndex != newest || parentIndex < 0 || parentIndex >= childIndex)
+        return MODEL_FILE_ERROR;
+    parentPart = model->getPart(parentIndex);
+    childPart = model->getPart(childIndex);
     in >> label >> anchor.x >> anchor.y >> anchor.z;
     in >> label >> axis1.x >> axis1.y >> axis1.z;
     in >> label >> axis2.x >> axis2.y >> axis2.z;
@@ -65,8 +69,7 @@ int Joint::readJoint(std::istream& in, FlyingModel* model, const Vector3& mainCe
     std::int32_t flag = 0;
     in >> springStiffness >> defaultSpringStiffness >> flag;
     springOn = flag != 0;
-    std::int32_t unused = 0;
-    in >> label >> flag >> gearSpeed >> retractDelay >> extendDelay >> unused;
+    in >> label >> flag >> gearSpeed >> retractDelay >> extendDelay >> reservedGearInt;
     gear = flag != 0;
     in >> flag;
     hideWhenRetracted = flag != 0;
@@ -88,8 +91,8 @@ void Joint::writeJoint(std::ostream& out)
         out << ' ' << inputChannels[i] << ' ' << inputGains[i];
     out << '\n';
     out << springStiffness << ' ' << defaultSpringStiffness << ' ' << (springOn ? 1 : 0) << '\n';
-    out << "gear " << (gear ? 1 : 0) << ' ' << gearSpeed << ' ' << retractDelay << ' ' << extendDelay << " 0 "
-        << (hideWhenRetracted ? 1 : 0) << '\n';
+    out << "gear " << (gear ? 1 : 0) << ' ' << gearSpeed << ' ' << retractDelay << ' ' << extendDelay << ' '
+        << reservedGearInt << ' ' << (hideWhenRetracted ? 1 : 0) << '\n';
 }
 
 void Joint::storeJointDefaults() { defaultSpringStiffness = springStiffness; }
@@ -116,10 +119,10 @@ void Joint::setHingeStops(float high, float low)
 
 void Joint::createOdeJoint()
 {
-    if (!physicsWorld || !parent || !child || odeJoint)
+    if (!physicsWorld || !parentPart || !childPart || odeJoint)
         return;
-    const dBodyID parentBody = parent->bodyId;
-    const dBodyID childBody = child->bodyId;
+    const dBodyID parentBody = parentPart->bodyId;
+    const dBodyID childBody = childPart->bodyId;
     // The engine aborts on a joint between a body and itself.
     if (!parentBody || !childBody || parentBody == childBody)
         return;
@@ -130,7 +133,7 @@ void Joint::createOdeJoint()
         dJointSetBallAnchor(odeJoint, anchorOffset.x, anchorOffset.y, anchorOffset.z);
         break;
     case JOINT_HINGE: {
-        const dBodyID rootBody = parent->rootBodyId();
+        const dBodyID rootBody = parentPart->rootBodyId();
         if (!rootBody || rootBody == childBody)
             return;
         odeJoint = dJointCreateHinge(physicsWorld, jointGroup);
@@ -170,7 +173,7 @@ void Joint::createOdeJoint()
         break;
     }
     case JOINT_FIXED:
-        if (!child->independent)
+        if (!childPart->independent)
             return;
         odeJoint = dJointCreateFixed(physicsWorld, jointGroup);
         dJointAttach(odeJoint, parentBody, childBody);
@@ -196,9 +199,9 @@ void Joint::destroyJoint()
     }
     // Only the slots in use: an unused slot holds channel 0, which another
     // part may well be using.
-    if (parent)
+    if (parentPart)
         for (int i = 0; i < std::min(inputCount, 2); ++i)
-            parent->disconnectInputChannel(inputChannels[i]);
+            parentPart->disconnectInputChannel(inputChannels[i]);
 }
 
 void Joint::resetJoint()
@@ -262,7 +265,7 @@ void Joint::stepGear(float dt)
 
 void Joint::stepJoint(float dt, bool live)
 {
-    if (broken || !owner || !parent || !child)
+    if (broken || !owner || !parentPart || !childPart)
         return;
     if (gear) {
         if (!gearFailed && inputCount > 0 && live)
@@ -273,12 +276,12 @@ void Joint::stepJoint(float dt, bool live)
             jointAngle = -theta;
             if (springOn) {
                 const float torque = (static_cast<float>(theta) - maxAngleRadians()) * springStiffness;
-                dBodyAddRelTorque(child->bodyId, axis1.x * torque, axis1.y * torque, axis1.z * torque);
+                dBodyAddRelTorque(childPart->bodyId, axis1.x * torque, axis1.y * torque, axis1.z * torque);
             }
         }
         if (inputCount > 0) {
             jointAngle = 0;
-            if (child->rootPart() == owner->getPart(0))
+            if (childPart->rootPart() == owner->getPart(0))
                 for (int i = 0; i < inputCount; ++i)
                     jointAngle += owner->servoMixer.position(inputChannels[i]) *
                                   static_cast<float>(inputGains[i]) * maxAngle * PI_F / -180.0f;
@@ -286,32 +289,32 @@ void Joint::stepJoint(float dt, bool live)
         }
     }
     placeChild();
-    if (!child->independent)
+    if (!childPart->independent)
         if (BodyPart* main = owner->getPart(0)) {
-            child->setBodyLinearVelocity(main->getBodyLinearVelocity());
-            child->setBodyAngularVelocity(main->getBodyAngularVelocity());
+            childPart->setBodyLinearVelocity(main->getBodyLinearVelocity());
+            childPart->setBodyAngularVelocity(main->getBodyAngularVelocity());
         }
 }
 
 void Joint::placeChild()
 {
-    Matrix m = child->localOrientation;
-    m(3, 0) = child->offset.x;
-    m(3, 1) = child->offset.y;
-    m(3, 2) = child->offset.z;
+    Matrix m = childPart->localOrientation;
+    m(3, 0) = childPart->offset.x;
+    m(3, 1) = childPart->offset.y;
+    m(3, 2) = childPart->offset.z;
     m = matrixMultiply(m, matrixTranslation(-anchor.x, -anchor.y, -anchor.z));
     if (vector3LengthSq(axis1) > 0)
         m = matrixMultiply(m, matrixRotationAxis(axis1, static_cast<float>(jointAngle)));
     m = matrixMultiply(m, matrixTranslation(anchor.x, anchor.y, anchor.z));
-    m = matrixMultiply(m, matrixTranslation(-parent->offset.x, -parent->offset.y, -parent->offset.z));
-    m = matrixMultiply(m, parent->inverseOrientation);
-    m = matrixMultiply(m, parent->worldMatrix);
-    child->worldMatrix = m;
-    child->drawMatrix = m;
-    child->setBodyPosition(Vector3(m(3, 0), m(3, 1), m(3, 2)));
+    m = matrixMultiply(m, matrixTranslation(-parentPart->offset.x, -parentPart->offset.y, -parentPart->offset.z));
+    m = matrixMultiply(m, parentPart->inverseOrientation);
+    m = matrixMultiply(m, parentPart->worldMatrix);
+    childPart->worldMatrix = m;
+    childPart->drawMatrix = m;
+    childPart->setBodyPosition(Vector3(m(3, 0), m(3, 1), m(3, 2)));
     Matrix rotation = m;
     rotation(3, 0) = rotation(3, 1) = rotation(3, 2) = 0;
-    child->setBodyRotation(rotation);
+    childPart->setBodyRotation(rotation);
 }
 
 } // namespace vx

@@ -38,8 +38,8 @@ public:
     Joint& operator=(const Joint&) = delete;
 
     virtual void stepJoint(float dt, bool live);
-    // 0, or 99999 when the record ran out or held a malformed value (the
-    // values read up to then are kept).
+    // 0, or 99999 when the record ran out, held a malformed value or names a
+    // part that is not in the model (the values read up to then are kept).
     virtual int readJoint(std::istream& in, FlyingModel* model, const Vector3& mainCentreOfMass);
     virtual void writeJoint(std::ostream& out);
     virtual void restoreJointDefaults();
@@ -53,8 +53,8 @@ public:
     float maxAngleRadians() const;
 
     FlyingModel* owner = nullptr;
-    BodyPart* parent = nullptr;
-    BodyPart* child = nullptr;
+    BodyPart* parentPart = nullptr;
+    BodyPart* childPart = nullptr;
     dJointID odeJoint = nullptr;
     dJointID motorJoint = nullptr;
     dJointGroupID jointGroup = nullptr;
@@ -81,6 +81,7 @@ public:
     float gearTimer = 0;
     float retractDelay = 0;
     float extendDelay = 0;
+    std::int32_t reservedGearInt = 0;
     Vector3 anchor;
     Vector3 anchorOffset;
     Vector3 axis1{1, 0, 0};

@@ -6,11 +6,12 @@
 
 #include <ode/ode.h>
 
+#include "aircraft/BodyPart.h"
 #include "aircraft/ServoMixer.h"
+#include "world/SceneAircraft.h"
 
 namespace vx {
 
-class BodyPart;
 class Joint;
 class SoundDevice;
 
@@ -56,16 +57,18 @@ struct WarningRecord {
     std::uint32_t time = 0;
 };
 
-class ModelBase {
+// The scene sees an aircraft through SceneAircraft; ModelBase fills in the
+// defaults that belong to every aircraft.
+class ModelBase : public SceneAircraft {
 public:
     ModelBase();
-    virtual ~ModelBase();
+    ~ModelBase() override;
     ModelBase(const ModelBase&) = delete;
     ModelBase& operator=(const ModelBase&) = delete;
 
     virtual dBodyID mainBodyId();
     virtual void detachPart(int index);
-    virtual BodyPart* getPart(int index);
+    BodyPart* getPart(int index) override;
     virtual Joint* getJoint(int index);
     virtual void enableBodies();
     virtual void disableBodies();

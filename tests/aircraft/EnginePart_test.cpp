@@ -20,16 +20,15 @@ protected:
     {
         PhysicsFixture::SetUp();
         model.modelKind = 0;
-        auto* body = new BodyPart();
+        BodyPart* body = addPart(model, std::make_unique<BodyPart>());
         body->setMassAndInertia(1.0f, Vector3(0.1f, 0.1f, 0.1f));
-        ASSERT_EQ(model.addPart(body), 0);
-        engine = new EnginePart();
-        engine->parentIndex = 0;
-        engine->tankIndex = 2;
-        ASSERT_EQ(model.addPart(engine), 0);
-        tank = new FuelTankPart();
-        tank->parentIndex = 0;
-        ASSERT_EQ(model.addPart(tank), 0);
+        auto engineBox = std::make_unique<EnginePart>();
+        engineBox->parentIndex = 0;
+        engineBox->tankIndex = 2;
+        engine = addPart(model, std::move(engineBox));
+        auto tankBox = std::make_unique<FuelTankPart>();
+        tankBox->parentIndex = 0;
+        tank = addPart(model, std::move(tankBox));
         engine->deriveEngine(1.0f, 18000.0f);
         dBodyEnable(body->bodyId);
         dBodyEnable(engine->bodyId);
@@ -271,10 +270,10 @@ TEST_F(EngineTest, BatteryPowerFactor)
 
 TEST_F(EngineTest, TwoEnginesDrawFromOneTank)
 {
-    auto* second = new EnginePart();
-    second->parentIndex = 0;
-    second->tankIndex = 2;
-    ASSERT_EQ(model.addPart(second), 0);
+    auto secondBox = std::make_unique<EnginePart>();
+    secondBox->parentIndex = 0;
+    secondBox->tankIndex = 2;
+    EnginePart* second = addPart(model, std::move(secondBox));
     second->deriveEngine(1.0f, 18000.0f);
     engine->running = second->running = true;
     setThrottle(1.0f);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,14 +86,26 @@ inline std::string aerofoilBlock(float span, float rootChord, float tipChord, fl
 // A wing of the given span and chord as the model's next part.
 inline AerofoilPart* addWing(FlyingModel& model, float span, float chord)
 {
-    auto* wing = new AerofoilPart();
+    auto part = std::make_unique<AerofoilPart>();
+    AerofoilPart* wing = part.get();
     wing->span = span;
     wing->rootChord = chord;
     wing->tipChord = chord;
     wing->deriveWingGeometry();
-    wing->owner = &model;
-    EXPECT_EQ(model.addPart(wing), 0);
+    EXPECT_EQ(model.addPart(std::move(part)), 0);
     return wing;
+}
+
+} // namespace vx
+
+namespace vx {
+
+// Takes the part into the model and hands back its address.
+template <class Part> Part* addPart(FlyingModel& model, std::unique_ptr<Part> part)
+{
+    Part* raw = part.get();
+    EXPECT_EQ(model.addPart(std::move(part)), 0);
+    return raw;
 }
 
 } // namespace vx
