@@ -78,7 +78,7 @@ TEST_F(EngineTest, DerivedValues)
 // times its top speed; a helicopter's engine at its top speed.
 TEST_F(EngineTest, NoLoadSpinUpStopsAtTheGovernedSpeed)
 {
-    for (int kind : {0, MODEL_HELICOPTER}) {
+    for (int kind : {0, static_cast<int>(MODEL_HELICOPTER)}) {
         model.modelKind = kind;
         engine->deriveEngine(1.0f, 18000.0f);
         engine->engineOmega = 0;
@@ -101,6 +101,7 @@ TEST_F(EngineTest, FreeWheelKeepsTheShaftTurningAfterAStop)
     engine->running = false;
     engine->engineOmega = 100.0f;
     engine->shaftOmega = 300.0f;
+    engine->loadInertia = 0;
     const float loadInertia = 0.01f;
     const float load = -0.5f;
     engine->addShaftLoad(load, 0.01f, loadInertia);
@@ -240,6 +241,7 @@ TEST_F(EngineTest, TankWarningsAndLevels)
 
     tank->fuelType = FuelTankPart::FUEL_BATTERY;
     tank->refill();
+    model.takeWarning();
     tank->consumeFuel(1.0f, 2.41f);
     EXPECT_EQ(model.takeWarning().level, WARN_BATTERY_LOW);
 }
