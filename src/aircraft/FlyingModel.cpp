@@ -435,31 +435,30 @@ void FlyingModel::injectRandomFailures()
         return;
     failureCounter = 0;
 
-    int r = randomValue();
-    if (engineCount > 0 && failureFires(r, engineFailure)) {
-        EnginePart* engine = engines[r % engineCount];
+    // The value that fired is a multiple of 2000 / s, so its remainders are
+    // far from uniform (at full setting always 0 modulo 4): the engine, part
+    // or channel that fails is chosen by a value of its own.
+    if (engineCount > 0 && failureFires(randomValue(), engineFailure)) {
+        EnginePart* engine = engines[randomValue() % engineCount];
         if (!engine->detached)
             raiseWarning(WARN_ENGINE_FAILURE);
         engine->checkEngineStop();
         engine->engineOmega = 0;
     }
-    r = randomValue();
-    if (numParts >= 2 && failureFires(r, airframeFailure)) {
-        const int index = 1 + r % (numParts - 1);
+    if (numParts >= 2 && failureFires(randomValue(), airframeFailure)) {
+        const int index = 1 + randomValue() % (numParts - 1);
         if (!parts[index]->detached)
             raiseWarning(WARN_AIRFRAME_FAILURE);
         detachPart(index);
     }
-    r = randomValue();
-    if (failureFires(r, servoFailure)) {
-        const int channel = r % 4;
+    if (failureFires(randomValue(), servoFailure)) {
+        const int channel = randomValue() % 4;
         if (!servoMixer.isLocked(channel)) {
             raiseWarning(WARN_SERVO_FAILURE);
             servoMixer.lockChannel(channel);
         }
     }
-    r = randomValue();
-    if (failureFires(r, gearFailure)) {
+    if (failureFires(randomValue(), gearFailure)) {
         const bool upward = randomValue() < (RANDOM_MAX + 1) / 2;
         for (int n = 0; n < numParts; ++n) {
             Joint* joint = joints[upward ? n : numParts - 1 - n];
