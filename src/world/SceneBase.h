@@ -26,6 +26,7 @@ class WorldObject;
 class PhysicsBody;
 class WaterObject;
 class GroundModel;
+class PhotoSky;
 class ObjectGrid;
 class PhotoSky;
 
@@ -143,6 +144,8 @@ public:
 
     SceneSetup setup;
     WorldObject* sun = nullptr;
+    // The panorama of a photographic landscape, set by its loader.
+    PhotoSky* photoSky = nullptr;
     WaterObject* reflectiveWaters[MAX_REFLECTIVE_WATERS] = {};
     int reflectiveWaterCount = 0;
 
