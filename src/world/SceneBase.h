@@ -26,7 +26,6 @@ class WorldObject;
 class PhysicsBody;
 class WaterObject;
 class GroundModel;
-class PhotoSky;
 class ObjectGrid;
 class PhotoSky;
 
@@ -144,8 +143,6 @@ public:
 
     SceneSetup setup;
     WorldObject* sun = nullptr;
-    // The panorama of a photographic landscape, set by its loader.
-    PhotoSky* photoSky = nullptr;
     WaterObject* reflectiveWaters[MAX_REFLECTIVE_WATERS] = {};
     int reflectiveWaterCount = 0;
 
