@@ -160,6 +160,8 @@ void SceneBase::renderScene(Renderer* renderer, const Matrix& view, const Vector
 
     // Until the culling tree exists every static object is tested on its own.
     for (WorldObject* o : objects) {
+        if (!o)
+            continue;
         if (!isSkyType(o->objectType)) {
             o->frustumVisible = 0;
             o->frustumDone = 0;
@@ -172,7 +174,7 @@ void SceneBase::renderScene(Renderer* renderer, const Matrix& view, const Vector
     visibleObjects.clear();
     visibleBlended.clear();
     for (WorldObject* o : objects) {
-        if (!o->frustumVisible)
+        if (!o || !o->frustumVisible)
             continue;
         // Sky objects keep their marks across frames: one dropped by the
         // distance test this frame must come back in the next.
@@ -199,10 +201,12 @@ void SceneBase::renderScene(Renderer* renderer, const Matrix& view, const Vector
         const Matrix mirror = matrixReflect(plane);
         reflectedObjects.clear();
         reflectedBlended.clear();
-        for (WorldObject* o : objects)
-            o->cullForReflection(renderer, mirror, plane);
         for (WorldObject* o : objects) {
-            if (o->reflectionVisible)
+            if (o)
+                o->cullForReflection(renderer, mirror, plane);
+        }
+        for (WorldObject* o : objects) {
+            if (o && o->reflectionVisible)
                 addToLists(o, reflectedObjects, reflectedBlended);
         }
         sortAscending(reflectedObjects);
