@@ -1,0 +1,14 @@
+#pragma once
+// The screen the simulator opens with until the main menu exists: it ends on
+// Escape or when the window is closed.
+
+#include "shell/Screen.h"
+
+namespace vx {
+
+class FirstScreen : public Screen {
+public:
+    void pollInput() override;
+};
+
+} // namespace vx
