@@ -209,11 +209,16 @@ private:
     int32_t answer_;
 };
 
-// Stands in for the flight: records unloads.
+// Stands in for the flight: records unloads and ends in its first frame.
 class RecordingFlight : public Screen {
 public:
     explicit RecordingFlight(std::vector<std::string>& log) : log_(log) {}
     void unload() override { log_.push_back("flight unload"); }
+    void pollInput() override
+    {
+        log_.push_back("flight frame");
+        done = 1;
+    }
     uint8_t reloadAll = 0;
 
 private:
