@@ -2,13 +2,16 @@
 #include "host/window/MessageBox.h"
 #include "screens/ExitPictureScreen.h"
 #include "screens/MainMenuScreen.h"
+#include "screens/MenuPages.h"
 #include "screens/MessageScreen.h"
+#include "screens/SinglePilotFlightScreen.h"
 #include "shell/Globals.h"
 #include "shell/Language.h"
 #include "shell/Startup.h"
 
 int main()
 {
+    vx::menuPages.singlePilotFlight = [] { return std::make_unique<vx::SinglePilotFlightScreen>(); };
     vx::StartupConfig config;
     config.firstScreen = [] { return std::make_unique<vx::MainMenuScreen>(); };
     config.exitScreen = [] { return std::make_unique<vx::ExitPictureScreen>(); };

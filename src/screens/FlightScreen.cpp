@@ -9,10 +9,12 @@
 #include "host/audio/AudioDevice.h"
 #include "host/files/Files.h"
 #include "platform/GraphicsDevice.h"
+#include "platform/Renderer.h"
 #include "platform/SoundDevice.h"
 #include "screens/FlightDisplay.h"
 #include "screens/FlightKeys.h"
 #include "screens/FlightLoading.h"
+#include "screens/PauseMenuScreen.h"
 #include "shell/Globals.h"
 #include "shell/KeyActionState.h"
 #include "shell/Language.h"
@@ -203,6 +205,13 @@ void FlightScreen::resumeAfterPause()
 }
 
 void FlightScreen::applyFailureSettings() { copyFailureSettingsToModel(aircraft); }
+
+std::unique_ptr<Screen> FlightScreen::createPauseMenu()
+{
+    auto menu = std::make_unique<PauseMenuScreen>();
+    menu->setParentFlight(this, &reloadAll);
+    return menu;
+}
 
 void FlightScreen::resetHudState()
 {
@@ -456,6 +465,11 @@ void FlightScreen::render()
         graphicsDevice->clearTargetAndDepth(scene->clearColour, 1.0f);
     else
         graphicsDevice->clearDepth(1.0f);
+    if (renderer) {
+        renderer->beginScene();
+        scene->renderFirstView(renderer);
+        renderer->endScene();
+    }
     drawStatusLine();
     drawRangeIndicator();
     if (settings.wind.strength > 0 && settings.wind.showIcon)

@@ -30,6 +30,7 @@ public:
     int loadAircraft() override;
     int loadLandscape() override;
     void applyFailureSettings() override;
+    std::unique_ptr<Screen> createPauseMenu() override;
     void resetHudState() override;
 
     virtual void cycleView();

@@ -9,6 +9,8 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/Renderer.h"
 #include "screens/FlightKeys.h"
+#include "screens/MenuScreen.h"
+#include "screens/MessageScreen.h"
 #include "shell/ControllerChannels.h"
 #include "shell/Globals.h"
 #include "shell/InputDevices.h"
@@ -26,8 +28,6 @@ namespace vx {
 namespace {
 
 constexpr int ESCAPE_KEY = 1;
-// The pause menu's result for leaving the flight (the pages' RESULT_EXIT).
-constexpr int PAUSE_EXIT = -18;
 
 template <class T> void deleteAndClear(T*& pointer)
 {
@@ -186,10 +186,10 @@ void FlightScreenBase::beforeStep() {}
 
 void FlightScreenBase::showMessagePage(int textNumber)
 {
-    MessageBoxRequest request;
-    request.caption = text(0);
-    request.text = text(textNumber);
-    showMessageBox(mainWindow, request);
+    MessageScreen page(text(textNumber));
+    // Without a usable graphics device the page cannot show: a message box instead.
+    if (page.run() == RESULT_CANCEL)
+        showMessageBox(mainWindow, MessageBoxRequest{text(0), text(textNumber), MESSAGE_ERROR, BUTTONS_OK});
 }
 
 void FlightScreenBase::showStatusText(const char* statusText)
@@ -281,7 +281,7 @@ void FlightScreenBase::pauseFlight()
             return;
         }
     }
-    if (menuResult == PAUSE_EXIT || quitRequested) {
+    if (menuResult == RESULT_EXIT || quitRequested) {
         done = 1;
         return;
     }

@@ -58,7 +58,7 @@ public:
     void showStatusText(const char* text);
     // Held keys into the keyboard sticks, and those into the controller's record.
     void updateKeyboardSticks(int controller);
-    // A failure page with a language text; a message box until the message screen exists.
+    // A failure page with a language text.
     virtual void showMessagePage(int textNumber);
 
     // The frame clock, read once per frame; the program's millisecond clock
