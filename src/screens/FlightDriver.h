@@ -25,8 +25,9 @@ public:
 
     // Between the key actions and the update: a stand-in for a transmitter.
     std::function<void(FlightScreenBase&)> script;
-    // Present each frame (a benchmark measures it; a test reads the back buffer first).
-    bool presentFrames = false;
+    // Present each frame, as the window's loop does: the GL driver holds a
+    // frame's commands until then, so frames never presented pile up.
+    bool presentFrames = true;
     uint32_t now = 1000;
     int frameMs;
 

@@ -1,0 +1,207 @@
+// Whole flights on the headless device: a take-off with the keyboard, a
+// frame's picture, and a soak of random sticks, crashes, restarts and reloads.
+
+#include "FlightFixture.h"
+
+#include "../tools/common/ImageFiles.h"
+
+#include <cmath>
+
+#include <malloc.h>
+#ifdef __SANITIZE_ADDRESS__
+// From the sanitizer run-time the test is linked with.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+#include <fstream>
+#include <functional>
+#include <algorithm>
+
+#include "aircraft/BodyPart.h"
+#include "aircraft/FlyingModel.h"
+#include "host/random/Random.h"
+#include "widgets/NeedleGauge.h"
+#include "widgets/ScreenElement.h"
+
+namespace vx::test {
+namespace {
+
+bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Heap bytes in use. The sanitizer's allocator keeps freed blocks in
+// quarantine, so the resident size would only show that filling up.
+long heapInUseKb()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return long(mallinfo2().uordblks / 1024);
+#endif
+}
+
+class EndToEnd : public FlightTest {
+protected:
+    Vector3 position() const { return flight->aircraft->getPart(0)->getBodyPosition(); }
+
+    SinglePilotFlightScreen& begin()
+    {
+        flight = std::make_unique<SinglePilotFlightScreen>();
+        driver = std::make_unique<FlightDriver>(*flight);
+        EXPECT_EQ(driver->load(), 0);
+        return *flight;
+    }
+};
+
+TEST_F(EndToEnd, FullThrottleAndUpElevatorTakeOffAndClimb)
+{
+    SinglePilotFlightScreen& f = begin();
+    ASSERT_NE(f.aircraft, nullptr);
+    driver->frameMs = 20;
+    const Vector3 start = position();
+    pushAction(KEY_THROTTLE_UP, true);
+    driver->flyFor(10000);
+    pushAction(KEY_THROTTLE_UP, false);
+    EXPECT_EQ(f.keyboardThrottle, 1000);
+    EXPECT_GT(f.aircraft->engineRpmPercent(0), 50.0f);
+    const Vector3 rolled = position();
+    EXPECT_GT(vector3Length(rolled - start), 20.0f) << "full throttle for 10 s moves the model";
+
+    // Pull up and hold it a little.
+    pushAction(KEY_ELEVATOR_INCREASE, true);
+    driver->flyFor(600);
+    pushAction(KEY_ELEVATOR_INCREASE, false);
+    float highest = position().y;
+    for (int i = 0; i < 100 && !f.done; ++i) {
+        driver->flyFor(50);
+        highest = std::max(highest, position().y);
+    }
+    EXPECT_GT(highest, start.y + 3.0f) << "the model leaves the ground and gains height";
+    EXPECT_FALSE(f.done);
+    EXPECT_TRUE(finite(position()));
+}
+
+TEST_F(EndToEnd, FramePictureShowsTheAircraftAndTheDials)
+{
+    settings.singlePilot.view = CAMERA_CHASE;
+    settings.views.chaseView = 12.0f;
+    settings.wind.strength = 0;
+    SinglePilotFlightScreen& f = begin();
+    driver->frameMs = 20;
+    driver->frames(400); // the intro is over, the chase camera has closed in
+    ASSERT_EQ(f.scene->views[0].cameraMode, CAMERA_CHASE);
+
+    const int w = SHARED_WIDTH, h = SHARED_HEIGHT;
+    const auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 24)
+                return false;
+        }
+        return true;
+    };
+    const auto countIn = [&](const std::vector<uint32_t>& px, float x0, float y0, float x1, float y1,
+                             const std::function<bool(uint32_t)>& test) {
+        int n = 0;
+        for (int y = int(y0 * h); y < int(y1 * h); ++y)
+            for (int x = int(x0 * w); x < int(x1 * w); ++x)
+                n += test(px[size_t(y) * w + x]);
+        return n;
+    };
+
+    settings.singlePilot.dials = false;
+    f.render();
+    const std::vector<uint32_t> plain = readBackBuffer(*graphics);
+    settings.singlePilot.dials = true;
+    f.render();
+    const std::vector<uint32_t> withDials = readBackBuffer(*graphics);
+
+    // FLIGHT_PICTURE=<file.tga> keeps the frame for a look.
+    if (const char* dump = std::getenv("FLIGHT_PICTURE")) {
+        vxtools::Picture p;
+        p.width = w;
+        p.height = h;
+        p.bgra.resize(size_t(w) * h * 4);
+        for (size_t i = 0; i < withDials.size(); ++i)
+            for (int k = 0; k < 4; ++k)
+                p.bgra[i * 4 + k] = uint8_t(withDials[i] >> (8 * k));
+        vxtools::writeFile(dump, vxtools::encodeTga(p));
+    }
+    // Sky above the horizon.
+    EXPECT_GT(countIn(plain, 0.0f, 0.0f, 1.0f, 0.1f, [&](uint32_t c) { return near(c, FIELD_SKY); }), w * h / 20);
+    // The aircraft fills the middle of the chase view: pixels of neither sky nor grass.
+    const auto grassOrSky = [&](uint32_t c) {
+        const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        return near(c, FIELD_SKY) || (g > r + 40 && g > b + 40);
+    };
+    const int aircraftPixels =
+        countIn(plain, 0.4f, 0.35f, 0.6f, 0.65f, [&](uint32_t c) { return !grassOrSky(c); });
+    EXPECT_GT(aircraftPixels, 200) << "no aircraft in the middle of the chase view";
+
+    // The dials change their rectangles and nothing in the middle.
+    const auto differs = [&](float x0, float y0, float x1, float y1) {
+        int n = 0;
+        for (int y = int(y0 * h); y < int(y1 * h); ++y)
+            for (int x = int(x0 * w); x < int(x1 * w); ++x)
+                n += !near(plain[size_t(y) * w + x], withDials[size_t(y) * w + x]);
+        return n;
+    };
+    EXPECT_GT(differs(0.81f, 0.75f, 0.99f, 0.99f), 500) << "engine speed dial";
+    EXPECT_GT(differs(0.73f, 0.85f, 0.805f, 0.95f), 200) << "pitch dial";
+    EXPECT_GT(differs(0.73f, 0.75f, 0.805f, 0.85f), 200) << "roll dial";
+    EXPECT_EQ(differs(0.545f, 0.75f, 0.725f, 0.99f), 0) << "no rotor dial on an aeroplane";
+    EXPECT_EQ(differs(0.3f, 0.2f, 0.5f, 0.5f), 0);
+}
+
+TEST_F(EndToEnd, SoakOfRandomSticksCrashesRestartsAndReloads)
+{
+    SinglePilotFlightScreen& f = begin();
+    driver->frameMs = 20;
+    settings.singlePilot.controller = 0;
+    RandomGenerator random(1234);
+    int sticks[4] = {};
+    // A transmitter in a restless hand: every stick wanders, and now and then slams over.
+    driver->script = [&](FlightScreenBase&) {
+        for (int s = 0; s < 4; ++s) {
+            sticks[s] = std::clamp(sticks[s] + random.next() % 301 - 150, -1000, 1000);
+            if (random.next() % 200 == 0)
+                sticks[s] = random.next() % 2 ? 1000 : -1000;
+            settings.liveChannels[0].setMappedValue(s + 1, float(sticks[s]));
+        }
+    };
+    settings.failures.autoRestarts = true;
+    settings.failures.transmitter = 100;
+    long afterFirstReload = -1;
+    int crashes = 0, restarts = 0;
+    for (int minute = 0; minute < 3; ++minute) {
+        for (int second = 0; second < 60; ++second) {
+            const int crashBefore = f.crashTime;
+            driver->flyFor(1000);
+            ASSERT_FALSE(f.done);
+            ASSERT_NE(f.aircraft, nullptr);
+            ASSERT_TRUE(finite(position())) << "minute " << minute << " second " << second;
+            if (f.crashTime > 0 && crashBefore == 0)
+                ++crashes;
+            if (crashBefore > 0 && f.crashTime == 0)
+                ++restarts;
+            // Launches and restarts by key, as a user keeps doing.
+            if (second % 20 == 5)
+                tap(KEY_LAUNCH_FAST);
+            if (second % 20 == 15)
+                tap(KEY_RESTART);
+
+        }
+        // A reload of everything, as the pause menu asks after a page changed the aircraft.
+        f.reloadAll = 1;
+        f.resumeAfterPause();
+        ASSERT_NE(f.scene, nullptr);
+        if (minute == 0)
+            afterFirstReload = heapInUseKb();
+    }
+    const long end = heapInUseKb();
+    ASSERT_GT(afterFirstReload, 0);
+    // Two more minutes and reloads may not keep growing the process.
+    EXPECT_LT(end - afterFirstReload, 4 * 1024) << "kB grew from " << afterFirstReload << " to " << end;
+    RecordProperty("crashes", crashes);
+    RecordProperty("restarts", restarts);
+}
+
+} // namespace
+} // namespace vx::test
