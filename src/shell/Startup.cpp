@@ -9,6 +9,8 @@
 #include "host/window/MessageBox.h"
 #include "host/window/Window.h"
 #include "host/window/WindowEvents.h"
+#include "platform/GraphicsDevice.h"
+#include "platform/Renderer.h"
 #include "platform/SoundBuffer.h"
 #include "platform/SoundDevice.h"
 #include "shell/ContentLists.h"
@@ -73,7 +75,20 @@ void defaultGeometry(int& x, int& y, int& w, int& h)
 bool fullScreenChoiceValid()
 {
     const GeneralSettings& g = settings.general;
-    return g.graphicsCard >= 0 && g.resolution >= 0;
+    if (g.graphicsCard < 0 || g.resolution < 0 || uint32_t(g.graphicsCard) >= graphicsDevice->adapterCount())
+        return false;
+    return uint32_t(g.resolution) < graphicsDevice->adapterModeCount(uint32_t(g.graphicsCard));
+}
+
+bool usableDesktopFormat(GfxFormat format)
+{
+    return format == FMT_X1R5G5B5 || format == FMT_R5G6B5 || format == FMT_X8R8G8B8 || format == FMT_A8R8G8B8;
+}
+
+bool formatSupported(GfxFormat adapterFormat, uint32_t usage, GfxResourceType type, GfxFormat format)
+{
+    GfxSystem* system = graphicsDevice->system();
+    return system && system->checkDeviceFormat(0, DEVTYPE_HAL, adapterFormat, usage, type, format) == GFX_OK;
 }
 
 void fallBackToWindow()
@@ -252,8 +267,33 @@ int createDevices()
         settings.sound.enabled = false;
     }
 
-    if (!settings.general.windowed && !fullScreenChoiceValid())
+    graphicsDevice = new GraphicsDevice(mainWindow);
+    if (GfxResult r = graphicsDevice->initDirect3D(); r != GFX_OK) {
+        showError(230, r, MESSAGE_ERROR);
+        return r;
+    }
+    GeneralSettings& g = settings.general;
+    if (!g.windowed && !fullScreenChoiceValid())
         fallBackToWindow();
+    if (g.windowed) {
+        uint32_t w = 0, h = 0, rate = 0;
+        GfxFormat format = FMT_UNKNOWN;
+        graphicsDevice->adapterDisplayMode(0, w, h, format, rate);
+        if (!usableDesktopFormat(format)) {
+            showText(text(231), MESSAGE_ERROR);
+            return D3DERR_NOTAVAILABLE;
+        }
+    }
+    if (GfxResult r = graphicsDevice->createDevice(!g.windowed, g.resolution, uint32_t(g.graphicsCard), g.immediateMode,
+                                                   devicePreserveFlag);
+        r != GFX_OK) {
+        showError(232, r, MESSAGE_ERROR);
+        return r;
+    }
+    renderer = new Renderer(graphicsDevice);
+    const GfxCaps* caps = graphicsDevice->deviceCaps();
+    if (caps->maxTextureWidth < 1024 || caps->maxTextureHeight < 1024)
+        showText(text(233), MESSAGE_ERROR);
     clampSettingsToDevice();
     return 0;
 }
@@ -265,12 +305,38 @@ void deleteDevices()
         delete inputDevices;
         inputDevices = nullptr;
     }
+    delete renderer;
+    renderer = nullptr;
+    delete graphicsDevice;
+    graphicsDevice = nullptr;
     delete soundDevice;
     soundDevice = nullptr;
 }
 
 void clampSettingsToDevice()
 {
+    GraphicsSettings& gs = settings.graphics;
+    if (graphicsDevice && graphicsDevice->device()) {
+        const GfxCaps& caps = *graphicsDevice->deviceCaps();
+        const GfxFormat f = graphicsDevice->backBufferFormat();
+        const bool renderTarget = formatSupported(f, USAGE_RENDERTARGET, RTYPE_SURFACE, f);
+        const bool depth24 = formatSupported(f, USAGE_DEPTHSTENCIL, RTYPE_SURFACE, FMT_D24S8);
+        const bool depth16 = formatSupported(f, USAGE_DEPTHSTENCIL, RTYPE_SURFACE, FMT_D16);
+        const bool cubeTarget = formatSupported(f, USAGE_RENDERTARGET, RTYPE_CUBETEXTURE, f);
+        const bool twoStages = caps.maxTextureBlendStages >= 2 && caps.maxSimultaneousTextures >= 2;
+        const bool projected = (caps.textureCaps & PTEXTURECAPS_PROJECTED) != 0;
+        gs.terrainDetailLimit = twoStages && formatSupported(f, 0, RTYPE_TEXTURE, FMT_A8L8) ? 1 : 0;
+        gs.reflectionsLimit = renderTarget && depth24 && projected ? 4 : 0;
+        gs.envMappingLimit = renderTarget && depth16 ? (cubeTarget ? 2 : 1) : 0;
+        gs.wavyReflectionsLimit = twoStages && projected && formatSupported(f, 0, RTYPE_TEXTURE, FMT_V8U8) ? 1 : 0;
+        // Linear mip filtering always exists on GL, so the bump-mapping limit keeps its value.
+        if (caps.maxTextureWidth < 2048 || caps.maxTextureHeight < 2048)
+            gs.photoResLimit = 0;
+        for (auto [value, limit] : {std::pair{&gs.envMapping, gs.envMappingLimit}, {&gs.reflections, gs.reflectionsLimit},
+                                    {&gs.wavyReflections, gs.wavyReflectionsLimit}, {&gs.terrainDetail, gs.terrainDetailLimit},
+                                    {&gs.terrainBumpmapping, gs.terrainBumpmappingLimit}, {&gs.photoRes, gs.photoResLimit}})
+            *value = std::min(*value, limit);
+    }
     int n = inputDevices ? inputDevices->joystickCount() : 0;
     int& single = settings.singlePilot.controller;
     if (single < 0 || single > n + 5)
@@ -295,13 +361,29 @@ bool confirmControllerPresent()
     }
 }
 
-bool graphicsReady() { return true; }
+bool graphicsReady() { return graphicsDevice && graphicsDevice->device() && renderer; }
 
-int32_t presentGraphics() { return 0; }
+int32_t presentGraphics() { return graphicsDevice ? graphicsDevice->present() : GFX_OK; }
 
-int32_t testGraphicsCooperativeLevel() { return 0; }
+int32_t testGraphicsCooperativeLevel() { return graphicsDevice ? graphicsDevice->testCooperativeLevel() : GFX_OK; }
 
-void recreateGraphicsDevices() { onWindowResized(); }
+void recreateGraphicsDevices()
+{
+    delete renderer;
+    renderer = nullptr;
+    delete graphicsDevice;
+    graphicsDevice = nullptr;
+    graphicsDevice = new GraphicsDevice(mainWindow);
+    graphicsDevice->initDirect3D();
+    const GeneralSettings& g = settings.general;
+    if (!g.windowed) {
+        graphicsDevice->createDevice(true, g.resolution, uint32_t(g.graphicsCard), g.immediateMode, devicePreserveFlag);
+    } else {
+        graphicsDevice->createDevice(false, 0, 0, true, devicePreserveFlag);
+        onWindowResized();
+    }
+    renderer = new Renderer(graphicsDevice);
+}
 
 // ---- Main window -----------------------------------------------------------
 
@@ -359,6 +441,10 @@ void onWindowResized()
             mainWindow->setClientSize(w, h);
         }
         restoreRequested = 1;
+    }
+    if (graphicsDevice && graphicsDevice->device()) {
+        mouseScaleX = float(graphicsDevice->screenWidth()) / float(w);
+        mouseScaleY = float(graphicsDevice->screenHeight()) / float(h);
     }
     clientWidth = w;
     clientHeight = h;

@@ -29,6 +29,7 @@ bool translate(const SDL_Event& e, WindowEvent& out)
             return true;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
             out = WindowEvent{WindowMessage::RESTORE};
             return true;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
