@@ -3,6 +3,7 @@
 // key and mouse events, a scripted clock and a scripted frame target whose
 // present() runs the test's script for the next frame.
 
+#include "host/files/Files.h"
 #include "host/input/KeyCodes.h"
 #include "host/window/WindowEvents.h"
 #include "screens/MenuPages.h"
@@ -101,6 +102,7 @@ protected:
         vx::renderer = SharedDeviceTest::renderer;
         inputDevices = input;
         installDir = VOLANTRIX_CONTENT_DIR;
+        ASSERT_TRUE(changeDirectory(installDir));
         settings = Settings();
         ASSERT_TRUE(listLanguages());
         chooseLanguage(settings);
