@@ -7,18 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <thread>
-
 namespace vx::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(CreditsVersion, VersionLineFromTheSetting)
 {
@@ -30,48 +20,15 @@ TEST(CreditsVersion, VersionLineFromTheSetting)
         EXPECT_EQ(CreditsScreen::versionLine(row.version), row.line);
 }
 
-// A browser on PATH that writes the address it was given into a file.
 class CreditsTest : public PageTest {
 protected:
-    void SetUp() override
-    {
-        PageTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        dir = fs::temp_directory_path() / ("vx_browser_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        record = dir / "opened";
-        const fs::path viewer = dir / "xdg-open";
-        std::ofstream(viewer) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << record.string() << ".part\nmv "
-                              << record.string() << ".part " << record.string() << "\n";
-        fs::permissions(viewer, fs::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        savedPath = path ? path : "";
-        ::setenv("PATH", (dir.string() + ":" + savedPath).c_str(), 1);
-    }
-    void TearDown() override
-    {
-        ::setenv("PATH", savedPath.c_str(), 1);
-        fs::remove_all(dir);
-        PageTest::TearDown();
-    }
-    std::string opened()
-    {
-        for (int i = 0; i < 500 && !fs::exists(record); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(record);
-        std::string line;
-        std::getline(in, line);
-        return line;
-    }
     // Frames of 50 ms until the page's clock reaches `ms`.
     void runTo(CreditsScreen& page, uint32_t ms)
     {
         while (page.animationClock() < ms)
             tick(page, 50);
     }
-    fs::path dir, record;
-    std::string savedPath;
+    FakeViewer browser;
 };
 
 TEST_F(CreditsTest, TheWebButtonActsOnlyAfterItsDelay)
@@ -88,7 +45,7 @@ TEST_F(CreditsTest, TheWebButtonActsOnlyAfterItsDelay)
     tick(page, 50);
     EXPECT_TRUE(page.webButtonShown());
     clickOn(page, *page.webButton());
-    EXPECT_EQ(opened(), PRODUCT_PAGE_URL);
+    EXPECT_EQ(browser.opened(), PRODUCT_PAGE_URL);
     EXPECT_EQ(appActive, 1) << "the page keeps running until a real focus loss";
     EXPECT_EQ(frames.presents, 0) << "no failure page";
     EXPECT_EQ(page.line(0)->visibleText(), "Volantrix Demo v 1.23");
@@ -96,8 +53,7 @@ TEST_F(CreditsTest, TheWebButtonActsOnlyAfterItsDelay)
 
 TEST_F(CreditsTest, ABrowserThatCannotStartIsReported)
 {
-    ::setenv("PATH", dir.c_str(), 1);
-    fs::remove(dir / "xdg-open");
+    browser.removeViewer();
     frames.script = [this](int frame) {
         if (frame == 1)
             press(SDL_SCANCODE_ESCAPE);
