@@ -51,8 +51,7 @@ BodyPart::BodyPart()
 
 BodyPart::~BodyPart()
 {
-    // A model part owns its mesh; a BODY object's mesh is the scene's.
-    if (model && owner)
+    if (ownsMesh())
         delete model;
     model = nullptr;
     stopSound();
@@ -72,9 +71,10 @@ void BodyPart::animateObject(float) { shadowCentre = vector3TransformCoord(shado
 
 void BodyPart::setModel(Mesh* mesh)
 {
-    if (owner && model && model != mesh)
+    if (ownsMesh() && model != mesh)
         delete model;
     model = nullptr;
+    loadedOwnMesh = false;
     delete collisionModel;
     collisionModel = nullptr;
     WorldObject::setModel(mesh);
@@ -263,6 +263,7 @@ int BodyPart::readBodyBlock(std::istream& in, Renderer* renderer, FlyingModel* o
     std::unique_ptr<Mesh> mesh;
     if (loadMeshFile(mesh, renderer, partName + ".x") == 0 && mesh) {
         model = mesh.release();
+        loadedOwnMesh = true;
         loadCollisionShape(collisionModel, (partName + ".x").c_str(), model);
         boundRadius = model->boundingRadius();
         boundRadiusSq = boundRadius * boundRadius;

@@ -184,6 +184,11 @@ protected:
     int readBodyBlock(std::istream& in, Renderer* renderer, FlyingModel* owningModel);
     void writeBodyBlock(std::ostream& out, bool withMesh);
     void deleteSound();
+    // A model part owns its mesh, as does a part that loaded its mesh itself;
+    // a BODY object's mesh belongs to the scene's cache.
+    bool ownsMesh() const { return owner || loadedOwnMesh; }
+
+    bool loadedOwnMesh = false;
 };
 
 } // namespace vx

@@ -20,6 +20,11 @@ RotorPart::RotorPart()
 
 RotorPart::~RotorPart()
 {
+    // Back to the blade set, which the body part deletes; the disc is ours.
+    if (bladeMesh)
+        model = bladeMesh;
+    if (bladeCollision)
+        collisionModel = bladeCollision;
     if (discMesh != model)
         delete discMesh;
     discMesh = nullptr;
