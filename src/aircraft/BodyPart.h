@@ -36,7 +36,7 @@ public:
     // A flat mesh still weighs something: no side of the mass box is thinner.
     static constexpr float MIN_BOX_EXTENT = 0.01f;
 
-    // The body is made disabled in the scene's physics world.
+    // The body is made disabled in the scene's physics world, which must exist.
     BodyPart();
     ~BodyPart() override;
 
