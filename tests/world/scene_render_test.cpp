@@ -243,9 +243,9 @@ TEST_F(ScenePass, TerrainIsDrawnOnceByTheTerrainPassAndNeverByTheObjectList)
 
 TEST_F(ScenePass, WithSplatPatchesTheRendererGetsThePatchesAndSquaresAreNeverDrawn)
 {
-    auto terrain = std::make_unique<RecordingTerrain>();
-    RecordingTerrain* recording = terrain.get();
-    scene->terrainRenderer = std::move(terrain);
+    RecordingTerrain terrain;
+    RecordingTerrain* recording = &terrain;
+    scene->terrainRenderer = &terrain;
     CountingObject* square = add(Vector3(0, 0, 0), keep(test::groundMesh(renderer, 50, 0, 1, 0)), TER_SQUARE);
     CountingObject* splat = add(Vector3(0, 0, 0), keep(test::groundMesh(renderer, 50, 0, 1, 0)), TER_SPLAT);
     CountingObject* hidden = add(Vector3(0, 0, -200), keep(test::groundMesh(renderer, 5, 0, 1, 0)), TER_SPLAT);
@@ -399,9 +399,9 @@ TEST_F(WaterReflection, WithReflectionsOffNoTargetsExistAndNoPassRuns)
 
 TEST_F(WaterReflection, TilingCopiesOfTheTerrainStayOutOfTheReflection)
 {
-    auto terrain = std::make_unique<RecordingTerrain>();
-    RecordingTerrain* recording = terrain.get();
-    scene->terrainRenderer = std::move(terrain);
+    RecordingTerrain terrain;
+    RecordingTerrain* recording = &terrain;
+    scene->terrainRenderer = &terrain;
     CountingObject* patch = add(Vector3(0, -1, 20), keep(boxMesh(renderer, 1, 1, 1, 1)), TER_SPLAT);
     CountingObject* copy = add(Vector3(3, -1, 20), keep(boxMesh(renderer, 1, 1, 1, 1)), TER_SPLAT);
     recording->copy = copy;
