@@ -22,6 +22,8 @@
 
 namespace vx {
 
+class GfxBaseTexture;
+class Renderer;
 class Mesh;
 class WorldObject;
 class PhysicsBody;
@@ -32,8 +34,6 @@ class PhotoSky;
 class SplatTerrainRenderer;
 class UiTexture;
 class SoundDevice;
-class GfxBaseTexture;
-class Renderer;
 
 class SceneBase {
 public:
