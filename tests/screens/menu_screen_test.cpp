@@ -25,20 +25,20 @@ public:
 // Logs its own loads and unloads around the hand-over.
 class LoggingPage : public MenuScreen {
 public:
-    explicit LoggingPage(std::vector<std::string>& log) : log_(log) {}
+    explicit LoggingPage(std::vector<std::string>& log) : log(log) {}
     int load() override
     {
-        log_.push_back("page load");
+        log.push_back("page load");
         return MenuScreen::load();
     }
     void unload() override
     {
-        log_.push_back("page unload");
+        log.push_back("page unload");
         MenuScreen::unload();
     }
 
-private:
-    std::vector<std::string>& log_;
+protected:
+    std::vector<std::string>& log;
 };
 
 using MenuScreenTest = PageTest;
@@ -183,6 +183,25 @@ TEST_F(MenuScreenTest, HandOverRunsThePageWhileBothParentsAreUnloaded)
                                              "page load"}));
     EXPECT_EQ(aircraft, 3);
     EXPECT_EQ(page.result, 3);
+    EXPECT_EQ(flight.reloadAll, 1);
+}
+
+TEST_F(MenuScreenTest, ADeviceRestoreUnloadsTheFlightFirst)
+{
+    std::vector<std::string> log;
+    RecordingFlight flight(log);
+    // The device itself stays: the test's device is shared by the whole run.
+    class KeepsDevice : public LoggingPage {
+    public:
+        using LoggingPage::LoggingPage;
+        void recreateDevice() override { log.push_back("recreate device"); }
+    };
+    KeepsDevice page(log);
+    page.setParentFlight(&flight, &flight.reloadAll);
+    ASSERT_EQ(page.load(), 0);
+    log.clear();
+    EXPECT_EQ(page.restore(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"flight unload", "page unload", "recreate device", "page load"}));
     EXPECT_EQ(flight.reloadAll, 1);
 }
 
