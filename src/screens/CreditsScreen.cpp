@@ -1,7 +1,6 @@
 #include "screens/CreditsScreen.h"
 
 #include "host/files/Files.h"
-#include "host/input/KeyCodes.h"
 #include "host/process/Process.h"
 #include "screens/DrawButton.h"
 #include "screens/ProductPage.h"
@@ -62,12 +61,8 @@ int CreditsScreen::load()
         ScopedDirectory pics(installPath("pics"));
         if (!pics.ok())
             return INVALID_CALL;
-        if (!logoTexture_) {
-            UiTexture* texture = nullptr;
-            if (GfxResult r = createUiTexture(&texture, graphicsDevice, "logoAni.tga"); gfxFailed(r))
-                return r;
-            logoTexture_.reset(texture);
-        }
+        if (GfxResult r = loadPageTexture(logoTexture_, "logoAni.tga"); gfxFailed(r))
+            return r;
     }
     version_ = versionLine(settings.general.version);
     const char* texts[5] = {version_.c_str(), text(47), CREDITS_LINE, text(48), text(49)};
@@ -100,10 +95,7 @@ void CreditsScreen::unload()
 void CreditsScreen::handleInput()
 {
     MenuScreen::handleInput();
-    if (!inputDevices)
-        return;
-    if ((okButton_ && okButton_->wasClicked()) || inputDevices->keyPressed(KEYCODE_ESCAPE) ||
-        inputDevices->keyPressed(KEYCODE_RETURN) || inputDevices->keyPressed(KEYCODE_KEYPAD_ENTER)) {
+    if ((okButton_ && okButton_->wasClicked()) || closeKeyPressed()) {
         playClickSound(clickSound);
         done = 1;
         return;

@@ -18,9 +18,7 @@ DisplayModeConfirmScreen::DisplayModeConfirmScreen(const char* message, uint32_t
 {
     showCancel_ = showOk_ = showThumbs_ = false;
     backgroundFile_ = "backgroundmenu.bmp";
-    text_ = message ? message : "";
-    if (text_.size() > MESSAGE_LENGTH_LIMIT)
-        text_.resize(MESSAGE_LENGTH_LIMIT);
+    text_ = messageText(message);
 }
 
 int DisplayModeConfirmScreen::load()
@@ -32,10 +30,7 @@ int DisplayModeConfirmScreen::load()
                                      commonTexture(TEXTURE_BUTTON), inputDevices);
     revert_ = std::make_unique<Button>(text(216), 0.2f, 0.5f, 0.2f, 0.075f, graphicsDevice,
                                        commonTexture(TEXTURE_BUTTON), inputDevices);
-    messageLabel_ = std::make_unique<TextLabel>(text_.c_str(), 0.2f, 0.1f, 0.6f, 0.5f, graphicsDevice, inputDevices);
-    messageLabel_->setTextAlignment(ALIGN_CENTRE, ALIGN_CENTRE);
-    panel_ = std::make_unique<ScreenElement>(0.1f, 0.1f, 0.8f, 0.6f, graphicsDevice, commonTexture(TEXTURE_BLACK),
-                                             inputDevices);
+    createMessagePanel(text_, messageLabel_, panel_);
     startTime_ = pageMillis();
     elapsed_ = 0;
     return 0;
@@ -89,9 +84,7 @@ void DisplayModeConfirmScreen::render()
     MenuScreen::render();
     if (!graphicsDevice)
         return;
-    if (panel_)
-        panel_->drawElement(graphicsDevice, 0x99FFFFFFu);
-    drawPanelFrames();
+    drawMessagePanel(panel_.get());
     if (revert_)
         drawButton(revert_.get());
     if (keep_)

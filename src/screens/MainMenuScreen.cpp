@@ -61,14 +61,9 @@ int MainMenuScreen::load()
         ScopedDirectory pics(installPath("pics"));
         if (!pics.ok())
             return INVALID_CALL;
-        for (int k = 0; k < MAIN_BUTTON_COUNT; ++k) {
-            if (buttonTextures_[size_t(k)])
-                continue;
-            UiTexture* texture = nullptr;
-            if (GfxResult r = createUiTexture(&texture, graphicsDevice, BUTTON_FILES[k]); gfxFailed(r))
+        for (int k = 0; k < MAIN_BUTTON_COUNT; ++k)
+            if (GfxResult r = loadPageTexture(buttonTextures_[size_t(k)], BUTTON_FILES[k]); gfxFailed(r))
                 return r;
-            buttonTextures_[size_t(k)].reset(texture);
-        }
     }
     for (int k = 0; k < MAIN_BUTTON_COUNT; ++k) {
         float x, y;
@@ -87,14 +82,13 @@ int MainMenuScreen::load()
     flagTextures_.clear();
     flags_.clear();
     for (size_t i = 0; i < languageNames.size(); ++i) {
-        UiTexture* texture = nullptr;
+        std::unique_ptr<UiTexture>& texture = flagTextures_.emplace_back();
         // A language without a picture gets a blank flag.
         if (languages.ok())
-            createUiTexture(&texture, graphicsDevice, languageNames[i] + ".tga");
-        flagTextures_.emplace_back(texture);
+            loadPageTexture(texture, languageNames[i] + ".tga");
         float x, y;
         flagCorner(int(i), x, y);
-        flags_.push_back(std::make_unique<Button>(x, y, 0.03f, 0.025f, graphicsDevice, texture, inputDevices));
+        flags_.push_back(std::make_unique<Button>(x, y, 0.03f, 0.025f, graphicsDevice, texture.get(), inputDevices));
     }
     return 0;
 }

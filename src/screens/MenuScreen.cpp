@@ -44,7 +44,13 @@ constexpr int EXIT_TEXT = 97;
 constexpr int HELP_FAILED_TEXT = 222;
 constexpr float SLIDE_OFFSET = 0.1f;
 
-GfxResult loadTexture(std::unique_ptr<UiTexture>& slot, const char* fileName)
+uint32_t alphaOnly(float fraction, int full) { return uint32_t(int(fraction * float(full))) << 24; }
+
+float clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
+
+} // namespace
+
+GfxResult MenuScreen::loadPageTexture(std::unique_ptr<UiTexture>& slot, const std::string& fileName)
 {
     if (slot)
         return GFX_OK;
@@ -57,12 +63,6 @@ GfxResult loadTexture(std::unique_ptr<UiTexture>& slot, const char* fileName)
     slot.reset(texture);
     return GFX_OK;
 }
-
-uint32_t alphaOnly(float fraction, int full) { return uint32_t(int(fraction * float(full))) << 24; }
-
-float clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
-
-} // namespace
 
 MenuScreen::MenuScreen()
 {
@@ -98,13 +98,13 @@ int MenuScreen::restore()
 int MenuScreen::loadTextures()
 {
     if (!showThumbs_) {
-        if (GfxResult r = loadTexture(backgroundTexture_, backgroundFile_); gfxFailed(r))
+        if (GfxResult r = loadPageTexture(backgroundTexture_, backgroundFile_); gfxFailed(r))
             return r;
         if (!background_)
             background_ = std::make_unique<ScreenElement>(0.0f, 0.0f, 1.0f, 1.0f, graphicsDevice,
                                                           backgroundTexture_.get(), inputDevices);
     } else {
-        if (GfxResult r = loadTexture(backdropTexture_, "backgroundmenu.bmp"); gfxFailed(r))
+        if (GfxResult r = loadPageTexture(backdropTexture_, "backgroundmenu.bmp"); gfxFailed(r))
             return r;
         if (!backdrop_)
             backdrop_ = std::make_unique<ScreenElement>(0.0f, 0.0f, 1.0f, 1.0f, graphicsDevice,
@@ -114,24 +114,24 @@ int MenuScreen::loadTextures()
                                                           backgroundTexture_.get(), inputDevices);
     }
     for (int i = 0; i < COMMON_TEXTURE_COUNT; ++i)
-        if (GfxResult r = loadTexture(commonTextures_[size_t(i)], COMMON_TEXTURE_FILES[i]); gfxFailed(r))
+        if (GfxResult r = loadPageTexture(commonTextures_[size_t(i)], COMMON_TEXTURE_FILES[i]); gfxFailed(r))
             return r;
     if (showOk_)
-        if (GfxResult r = loadTexture(okTexture_, "okButton.tga"); gfxFailed(r))
+        if (GfxResult r = loadPageTexture(okTexture_, "okButton.tga"); gfxFailed(r))
             return r;
     if (showCancel_)
-        if (GfxResult r = loadTexture(cancelTexture_, "cancelButton.tga"); gfxFailed(r))
+        if (GfxResult r = loadPageTexture(cancelTexture_, "cancelButton.tga"); gfxFailed(r))
             return r;
     if (showThumbs_) {
         char name[32];
         for (int i = 0; i < THUMB_COUNT; ++i) {
             std::snprintf(name, sizeof name, "menuThumb%d.tga", i + 1);
             // A missing thumb picture only leaves that thumb blank.
-            loadTexture(thumbTextures_[size_t(i)], name);
+            loadPageTexture(thumbTextures_[size_t(i)], name);
         }
-        if (GfxResult r = loadTexture(returnTexture_, "button_return.tga"); gfxFailed(r))
+        if (GfxResult r = loadPageTexture(returnTexture_, "button_return.tga"); gfxFailed(r))
             return r;
-        if (GfxResult r = loadTexture(exitTexture_, "button_exit.tga"); gfxFailed(r))
+        if (GfxResult r = loadPageTexture(exitTexture_, "button_exit.tga"); gfxFailed(r))
             return r;
     }
     return 0;
@@ -428,6 +428,14 @@ int MenuScreen::handOver(const std::function<std::unique_ptr<MenuScreen>()>& cre
     return loaded;
 }
 
+int MenuScreen::openPage(const std::function<std::unique_ptr<MenuScreen>()>& create)
+{
+    if (!create)
+        return 0;
+    playClickSound(clickSound);
+    return handOver(create);
+}
+
 int MenuScreen::openAircraftPage(int32_t& aircraft)
 {
     if (!menuPages.aircraft)
@@ -472,45 +480,20 @@ int MenuScreen::openControllerWizard(int32_t& controller, bool autoStart)
                     });
 }
 
-int MenuScreen::openWindPage()
-{
-    if (!menuPages.wind)
-        return 0;
-    playClickSound(clickSound);
-    return handOver(menuPages.wind);
-}
+int MenuScreen::openWindPage() { return openPage(menuPages.wind); }
 
-int MenuScreen::openFailuresPage()
-{
-    if (!menuPages.failures)
-        return 0;
-    playClickSound(clickSound);
-    return handOver(menuPages.failures);
-}
+int MenuScreen::openFailuresPage() { return openPage(menuPages.failures); }
 
 int MenuScreen::openGraphicsPage()
 {
     if (!menuPages.graphics)
         return 0;
-    playClickSound(clickSound);
-    return handOver([] { return menuPages.graphics(true); });
+    return openPage([] { return menuPages.graphics(true); });
 }
 
-int MenuScreen::openSoundPage()
-{
-    if (!menuPages.sound)
-        return 0;
-    playClickSound(clickSound);
-    return handOver(menuPages.sound);
-}
+int MenuScreen::openSoundPage() { return openPage(menuPages.sound); }
 
-int MenuScreen::openKeyAssignmentPage()
-{
-    if (!menuPages.keyAssignment)
-        return 0;
-    playClickSound(clickSound);
-    return handOver(menuPages.keyAssignment);
-}
+int MenuScreen::openKeyAssignmentPage() { return openPage(menuPages.keyAssignment); }
 
 // ---- Help and shared helpers -------------------------------------------------
 
@@ -590,9 +573,22 @@ void MenuScreen::drawScreenLine(float x0, float y0, float x1, float y1)
     canvas->drawLine(int(x0 * w), int(y0 * h), int(x1 * w), int(y1 * h));
 }
 
-void MenuScreen::drawPanelFrames()
+void MenuScreen::createMessagePanel(const std::string& message, std::unique_ptr<TextLabel>& label,
+                                    std::unique_ptr<ScreenElement>& panel)
 {
-    Canvas* canvas = graphicsDevice ? graphicsDevice->backBufferCanvas() : nullptr;
+    label = std::make_unique<TextLabel>(message.c_str(), 0.2f, 0.1f, 0.6f, 0.5f, graphicsDevice, inputDevices);
+    label->setTextAlignment(ALIGN_CENTRE, ALIGN_CENTRE);
+    panel = std::make_unique<ScreenElement>(0.1f, 0.1f, 0.8f, 0.6f, graphicsDevice, commonTexture(TEXTURE_BLACK),
+                                            inputDevices);
+}
+
+void MenuScreen::drawMessagePanel(ScreenElement* panel)
+{
+    if (!graphicsDevice)
+        return;
+    if (panel)
+        panel->drawElement(graphicsDevice, 0x99FFFFFFu);
+    Canvas* canvas = graphicsDevice->backBufferCanvas();
     if (!canvas || gfxFailed(canvas->lockCanvas()))
         return;
     const int w = graphicsDevice->screenWidth(), h = graphicsDevice->screenHeight();
@@ -603,6 +599,12 @@ void MenuScreen::drawPanelFrames()
     canvas->setColourArgb(255, 255, 255, 255);
     canvas->drawRect(w / 10, h / 10, 8 * w / 10, 6 * h / 10);
     canvas->unlockCanvas();
+}
+
+bool MenuScreen::closeKeyPressed()
+{
+    return inputDevices && (inputDevices->keyPressed(KEYCODE_ESCAPE) || inputDevices->keyPressed(KEYCODE_RETURN) ||
+                            inputDevices->keyPressed(KEYCODE_KEYPAD_ENTER));
 }
 
 } // namespace vx

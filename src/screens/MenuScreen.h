@@ -4,6 +4,7 @@
 // animations and hover captions, and the hand-over by which one page runs
 // another and passes on its result.
 
+#include "host/gfx/GfxDevice.h"
 #include "shell/Screen.h"
 
 #include <array>
@@ -116,8 +117,16 @@ protected:
     UiTexture* commonTexture(CommonTexture which) const { return commonTextures_[size_t(which)].get(); }
     // The help caption shown from this frame on (null: none).
     void setHelpText(const char* text);
-    // Draws the three grey and white outlines around a panel of 0.8 x 0.6 at (0.1, 0.1).
-    static void drawPanelFrames();
+    // The pictures of a page's folder: loaded into an empty slot only; the
+    // loader's code on failure, the slot left empty.
+    static GfxResult loadPageTexture(std::unique_ptr<UiTexture>& slot, const std::string& fileName);
+    // The message pages' black panel at (0.1, 0.1), 0.8 x 0.6, and their text centred over it.
+    void createMessagePanel(const std::string& message, std::unique_ptr<TextLabel>& label,
+                            std::unique_ptr<ScreenElement>& panel);
+    // The panel dimmed, with three grey and white outlines around it.
+    static void drawMessagePanel(ScreenElement* panel);
+    // Escape, Return or keypad Enter pressed: the keys that close a notice.
+    static bool closeKeyPressed();
 
     int mouseX_ = 0, mouseY_ = 0;
     std::unique_ptr<TextLabel> title_;
@@ -158,6 +167,8 @@ private:
     void reloadFlightOnReturn();
     int handOver(const std::function<std::unique_ptr<MenuScreen>()>& create,
                  const std::function<void()>& storeChoice = {});
+    // The hand-over of a page that needs no arguments; nothing when it does not exist.
+    int openPage(const std::function<std::unique_ptr<MenuScreen>()>& create);
 };
 
 } // namespace vx

@@ -1,6 +1,5 @@
 #include "screens/MessageScreen.h"
 
-#include "host/input/KeyCodes.h"
 #include "screens/DrawButton.h"
 #include "shell/Globals.h"
 #include "shell/InputDevices.h"
@@ -11,13 +10,19 @@
 
 namespace vx {
 
+std::string messageText(const char* message)
+{
+    std::string copy = message ? message : "";
+    if (copy.size() > MESSAGE_LENGTH_LIMIT)
+        copy.resize(MESSAGE_LENGTH_LIMIT);
+    return copy;
+}
+
 MessageScreen::MessageScreen(const char* message)
 {
     showCancel_ = showOk_ = showThumbs_ = false;
     backgroundFile_ = "backgroundmenu.bmp";
-    text_ = message ? message : "";
-    if (text_.size() > MESSAGE_LENGTH_LIMIT)
-        text_.resize(MESSAGE_LENGTH_LIMIT);
+    text_ = messageText(message);
 }
 
 int MessageScreen::load()
@@ -27,10 +32,7 @@ int MessageScreen::load()
     title_->setCaption(nullptr);
     ok_ = std::make_unique<Button>(text(44), 0.4f, 0.55f, 0.2f, 0.075f, graphicsDevice, commonTexture(TEXTURE_BUTTON),
                                    inputDevices);
-    messageLabel_ = std::make_unique<TextLabel>(text_.c_str(), 0.2f, 0.1f, 0.6f, 0.5f, graphicsDevice, inputDevices);
-    messageLabel_->setTextAlignment(ALIGN_CENTRE, ALIGN_CENTRE);
-    panel_ = std::make_unique<ScreenElement>(0.1f, 0.1f, 0.8f, 0.6f, graphicsDevice, commonTexture(TEXTURE_BLACK),
-                                             inputDevices);
+    createMessagePanel(text_, messageLabel_, panel_);
     return 0;
 }
 
@@ -45,10 +47,7 @@ void MessageScreen::unload()
 void MessageScreen::handleInput()
 {
     MenuScreen::handleInput();
-    if (!inputDevices)
-        return;
-    if ((ok_ && ok_->wasClicked()) || inputDevices->keyPressed(KEYCODE_ESCAPE) ||
-        inputDevices->keyPressed(KEYCODE_RETURN) || inputDevices->keyPressed(KEYCODE_KEYPAD_ENTER)) {
+    if ((ok_ && ok_->wasClicked()) || closeKeyPressed()) {
         playClickSound(clickSound);
         done = 1;
     }
@@ -59,9 +58,7 @@ void MessageScreen::render()
     MenuScreen::render();
     if (!graphicsDevice)
         return;
-    if (panel_)
-        panel_->drawElement(graphicsDevice, 0x99FFFFFFu);
-    drawPanelFrames();
+    drawMessagePanel(panel_.get());
     if (ok_)
         drawButton(ok_.get());
     if (messageLabel_)

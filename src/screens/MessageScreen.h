@@ -9,6 +9,9 @@ namespace vx {
 
 inline constexpr size_t MESSAGE_LENGTH_LIMIT = 1023;
 
+// A copy of the message, cut to the longest the message pages show.
+std::string messageText(const char* message);
+
 class MessageScreen : public MenuScreen {
 public:
     explicit MessageScreen(const char* message);

@@ -22,6 +22,8 @@
 
 namespace vx {
 
+class GfxBaseTexture;
+class Renderer;
 class Mesh;
 class WorldObject;
 class PhysicsBody;
@@ -29,8 +31,9 @@ class WaterObject;
 class GroundModel;
 class ObjectGrid;
 class PhotoSky;
-class GfxBaseTexture;
-class Renderer;
+class SplatTerrainRenderer;
+class UiTexture;
+class SoundDevice;
 
 class SceneBase {
 public:
@@ -138,6 +141,14 @@ public:
     std::unique_ptr<ObjectGrid> staticGrid;
     std::unique_ptr<ObjectGrid> dynamicGrid;
 
+    // The terrain shadow map of a three-dimensional landscape; null without one.
+    std::unique_ptr<UiTexture> terrainShadowMap;
+    // The scenery layer makes the splat terrain renderer and hands its own
+    // deleter along, as this layer cannot see the class.
+    std::unique_ptr<SplatTerrainRenderer, void (*)(SplatTerrainRenderer*)> splatRenderer{nullptr, nullptr};
+    // The program's sound device, handed over by the landscape loader; may be null.
+    SoundDevice* soundDevice = nullptr;
+
     Matrix viewMatrix = Matrix::identity();
     Vector3 cameraEye, cameraAt, cameraDirection;
 
@@ -162,14 +173,14 @@ public:
     WaterObject* reflectiveWaters[MAX_REFLECTIVE_WATERS] = {};
     int reflectiveWaterCount = 0;
 
-    std::unique_ptr<TerrainRenderer> terrainRenderer;
+    // The splat renderer as the render pass sees it; set beside splatRenderer.
+    TerrainRenderer* terrainRenderer = nullptr;
     ReflectionTargets reflectionTargets;
     // The visible patches handed to the terrain renderer.
     std::vector<WorldObject*> splatPatches;
     // Not owned: the environment passes and the landscape loader fill these.
     GfxBaseTexture* environmentTexture = nullptr;
     GfxBaseTexture* secondEnvironmentTexture = nullptr;
-    GfxTexture* terrainShadowMap = nullptr;
 
     // The panorama of a photographic landscape, set by its loader.
     PhotoSky* photoSky = nullptr;

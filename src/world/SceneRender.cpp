@@ -5,6 +5,7 @@
 #include "host/gfx/GfxDevice.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Renderer.h"
+#include "widgets/UiTexture.h"
 #include "world/GroundModel.h"
 #include "world/SceneBase.h"
 #include "world/SceneRender.h"
@@ -255,7 +256,8 @@ void SceneBase::drawSplatTerrain(Renderer* renderer)
     }
 
     GfxDevice* device = renderer->device();
-    if (terrainShadowMap && groundModel) {
+    GfxTexture* shadowMap = terrainShadowMap ? terrainShadowMap->texture() : nullptr;
+    if (shadowMap && groundModel) {
         device->setTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
         device->setTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
         device->setTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
@@ -265,7 +267,7 @@ void SceneBase::drawSplatTerrain(Renderer* renderer)
         device->setTextureStageState(1, TSS_ALPHAOP, TOP_DISABLE);
         device->setTextureStageState(1, TSS_TEXCOORDINDEX, TSS_TCI_CAMERASPACEPOSITION);
         device->setTextureStageState(1, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT4 | TTFF_PROJECTED);
-        renderer->setStageTexture(1, terrainShadowMap);
+        renderer->setStageTexture(1, shadowMap);
 
         // Camera space back to world space, then the map laid over the ground from above.
         Matrix inverseView;
@@ -274,7 +276,7 @@ void SceneBase::drawSplatTerrain(Renderer* renderer)
         const Matrix ortho = matrixOrthoLH(groundModel->width, groundModel->depth, 0.1f, 5000.0f);
         GfxSurfaceDesc desc;
         float texelOffset = 0.5f;
-        if (terrainShadowMap->getLevelDesc(0, desc) == GFX_OK && desc.width > 0)
+        if (shadowMap->getLevelDesc(0, desc) == GFX_OK && desc.width > 0)
             texelOffset += 0.5f / static_cast<float>(desc.width);
         Matrix bias = matrixScaling(0.5f, -0.5f, 1.0f);
         bias.m[3][0] = texelOffset;

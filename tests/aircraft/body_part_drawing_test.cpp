@@ -16,7 +16,7 @@
 namespace vx {
 namespace {
 
-using test::channelDistance;
+using test::colourDistance;
 using test::SharedGraphics;
 
 constexpr int SIZE = 64;
@@ -106,7 +106,7 @@ protected:
 TEST_F(PartDrawing, HiddenPartDrawsNothingAndGetsNoEnvironmentPass)
 {
     const std::uint32_t plain = drawAndRead();
-    EXPECT_LE(channelDistance(plain, 0x808080), 8) << std::hex << plain;
+    EXPECT_LE(colourDistance(plain, 0x808080), 8) << std::hex << plain;
 
     part->hide = 1;
     EXPECT_EQ(drawAndRead(), 0u);
@@ -131,7 +131,7 @@ TEST_F(PartDrawing, AircraftPartsGetTheReflectionPassAndLooseBodiesDoNot)
     const std::uint32_t chrome = drawAndRead();
     part->owner = nullptr;
     // Half of the red reflection over the grey part.
-    EXPECT_LE(channelDistance(chrome, 0xC04040), 10) << std::hex << chrome;
+    EXPECT_LE(colourDistance(chrome, 0xC04040), 10) << std::hex << chrome;
     std::uint32_t normalize = 1, coordinates = 1;
     graphics->device()->getRenderState(RS_NORMALIZENORMALS, normalize);
     graphics->device()->getTextureStageState(0, TSS_TEXTURETRANSFORMFLAGS, coordinates);
@@ -143,7 +143,7 @@ TEST_F(PartDrawing, AircraftPartsGetTheReflectionPassAndLooseBodiesDoNot)
     part->owner = &model;
     const std::uint32_t lightMapped = drawAndRead();
     part->owner = nullptr;
-    EXPECT_LE(channelDistance(lightMapped, 0xC04040), 10) << std::hex << lightMapped;
+    EXPECT_LE(colourDistance(lightMapped, 0xC04040), 10) << std::hex << lightMapped;
 }
 
 struct CullCase {

@@ -6,14 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
 namespace vx::test {
 namespace {
@@ -31,20 +25,20 @@ public:
 // Logs its own loads and unloads around the hand-over.
 class LoggingPage : public MenuScreen {
 public:
-    explicit LoggingPage(std::vector<std::string>& log) : log_(log) {}
+    explicit LoggingPage(std::vector<std::string>& log) : log(log) {}
     int load() override
     {
-        log_.push_back("page load");
+        log.push_back("page load");
         return MenuScreen::load();
     }
     void unload() override
     {
-        log_.push_back("page unload");
+        log.push_back("page unload");
         MenuScreen::unload();
     }
 
-private:
-    std::vector<std::string>& log_;
+protected:
+    std::vector<std::string>& log;
 };
 
 using MenuScreenTest = PageTest;
@@ -192,6 +186,25 @@ TEST_F(MenuScreenTest, HandOverRunsThePageWhileBothParentsAreUnloaded)
     EXPECT_EQ(flight.reloadAll, 1);
 }
 
+TEST_F(MenuScreenTest, ADeviceRestoreUnloadsTheFlightFirst)
+{
+    std::vector<std::string> log;
+    RecordingFlight flight(log);
+    // The device itself stays: the test's device is shared by the whole run.
+    class KeepsDevice : public LoggingPage {
+    public:
+        using LoggingPage::LoggingPage;
+        void recreateDevice() override { log.push_back("recreate device"); }
+    };
+    KeepsDevice page(log);
+    page.setParentFlight(&flight, &flight.reloadAll);
+    ASSERT_EQ(page.load(), 0);
+    log.clear();
+    EXPECT_EQ(page.restore(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"flight unload", "page unload", "recreate device", "page load"}));
+    EXPECT_EQ(flight.reloadAll, 1);
+}
+
 TEST_F(MenuScreenTest, LandscapePageReloadsTheFlightOnlyForAChange)
 {
     const struct {
@@ -291,46 +304,13 @@ TEST_F(MenuScreenTest, WrapHelpers)
     }
 }
 
-// A viewer on PATH that writes its arguments into a file.
+// The failure page of help ends on Escape in its second frame.
 class HelpViewer : public PageTest {
 protected:
     void SetUp() override
     {
         PageTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        dir = fs::temp_directory_path() / ("vx_viewer_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        record = dir / "opened";
-        const fs::path viewer = dir / "xdg-open";
-        std::ofstream(viewer) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << record.string() << ".part\nmv "
-                              << record.string() << ".part " << record.string() << "\n";
-        fs::permissions(viewer, fs::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        savedPath = path ? path : "";
-        ::setenv("PATH", (dir.string() + ":" + savedPath).c_str(), 1);
         savedLanguages = languageNames;
-    }
-    void TearDown() override
-    {
-        ::setenv("PATH", savedPath.c_str(), 1);
-        languageNames = savedLanguages;
-        fs::remove_all(dir);
-        PageTest::TearDown();
-    }
-    // What the viewer was asked to open; empty when it did not run within the wait.
-    std::string opened()
-    {
-        for (int i = 0; i < 500 && !fs::exists(record); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(record);
-        std::string line;
-        std::getline(in, line);
-        return line;
-    }
-    // The failure page ends on Escape in its second frame.
-    void escapeMessagePages()
-    {
         frames.script = [this](int frame) {
             if (frame % 2 == 1)
                 press(SDL_SCANCODE_ESCAPE);
@@ -338,8 +318,12 @@ protected:
                 release(SDL_SCANCODE_ESCAPE);
         };
     }
-    fs::path dir, record;
-    std::string savedPath;
+    void TearDown() override
+    {
+        languageNames = savedLanguages;
+        PageTest::TearDown();
+    }
+    FakeViewer viewer;
     std::vector<std::string> savedLanguages;
 };
 
@@ -351,7 +335,7 @@ TEST_F(HelpViewer, HelpOpensTheInstalledPageOfTheLanguageWithoutLosingTheFocus)
     page.launchHelp();
     EXPECT_EQ(frames.presents, 0) << "no failure page";
     EXPECT_EQ(appActive, 1);
-    EXPECT_EQ(opened(), installPath("help") + "/English_Help.html");
+    EXPECT_EQ(viewer.opened(), installPath("help") + "/English_Help.html");
 }
 
 TEST_F(HelpViewer, HelpOfAnUnlistedOrUninstalledLanguageShowsTheFailurePage)
@@ -362,7 +346,6 @@ TEST_F(HelpViewer, HelpOfAnUnlistedOrUninstalledLanguageShowsTheFailurePage)
         ASSERT_EQ(page.load(), 0);
         settings.general.language = language;
         frames.presents = 0;
-        escapeMessagePages();
         page.launchHelp();
         EXPECT_EQ(frames.presents, 2) << language;
         EXPECT_FALSE(page.done) << language;
@@ -370,7 +353,7 @@ TEST_F(HelpViewer, HelpOfAnUnlistedOrUninstalledLanguageShowsTheFailurePage)
         release(SDL_SCANCODE_ESCAPE);
         settle();
     }
-    EXPECT_FALSE(fs::exists(record)) << "no viewer was started";
+    EXPECT_FALSE(viewer.started()) << "no viewer was started";
 }
 
 } // namespace

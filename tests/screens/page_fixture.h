@@ -3,6 +3,7 @@
 // key and mouse events, a scripted clock and a scripted frame target whose
 // present() runs the test's script for the next frame.
 
+#include "host/files/Files.h"
 #include "host/input/KeyCodes.h"
 #include "host/window/WindowEvents.h"
 #include "screens/MenuPages.h"
@@ -17,8 +18,14 @@
 #include "widgets/Button.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -88,6 +95,50 @@ inline void elementCentre(const ScreenElement& e, int& x, int& y, int width = SH
     y = int((e.elementY() + e.elementHeight() / 2) * float(height));
 }
 
+// An "xdg-open" first on PATH that writes its first argument into a file.
+class FakeViewer {
+public:
+    FakeViewer()
+    {
+        dir_ = std::filesystem::temp_directory_path() / ("vx_viewer_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        record_ = dir_ / "opened";
+        const std::filesystem::path viewer = dir_ / "xdg-open";
+        std::ofstream(viewer) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > " << record_.string() << ".part\nmv "
+                              << record_.string() << ".part " << record_.string() << "\n";
+        std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        savedPath_ = path ? path : "";
+        ::setenv("PATH", (dir_.string() + ":" + savedPath_).c_str(), 1);
+    }
+    ~FakeViewer()
+    {
+        ::setenv("PATH", savedPath_.c_str(), 1);
+        std::filesystem::remove_all(dir_);
+    }
+    // No viewer at all on PATH.
+    void removeViewer()
+    {
+        std::filesystem::remove(dir_ / "xdg-open");
+        ::setenv("PATH", dir_.c_str(), 1);
+    }
+    bool started() const { return std::filesystem::exists(record_); }
+    // What the viewer was asked to open; empty when it did not run within five seconds.
+    std::string opened() const
+    {
+        for (int i = 0; i < 500 && !started(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(record_);
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+
+private:
+    std::filesystem::path dir_, record_;
+    std::string savedPath_;
+};
+
 class PageTest : public SharedDeviceTest {
 protected:
     void SetUp() override
@@ -101,6 +152,7 @@ protected:
         vx::renderer = SharedDeviceTest::renderer;
         inputDevices = input;
         installDir = VOLANTRIX_CONTENT_DIR;
+        ASSERT_TRUE(changeDirectory(installDir));
         settings = Settings();
         ASSERT_TRUE(listLanguages());
         chooseLanguage(settings);

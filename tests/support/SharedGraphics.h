@@ -12,6 +12,7 @@
 #include "host/gfx/GfxDevice.h"
 #include "host/window/Window.h"
 #include "platform/GraphicsDevice.h"
+#include "platform/GraphicsFixture.h"
 #include "platform/Renderer.h"
 
 namespace vx::test {
@@ -56,23 +57,26 @@ struct SharedGraphics {
         window.reset();
     }
 
-    // The back buffer as 0xRRGGBB words, top row first.
-    std::vector<std::uint32_t> readBack() const
-    {
-        GfxSurface* bb = graphics->backBuffer();
-        const GfxSurfaceDesc& d = bb->desc();
-        std::vector<std::uint32_t> out(std::size_t(d.width) * d.height);
-        GfxLockedRect locked;
-        EXPECT_EQ(bb->lockRect(locked, nullptr, LOCK_READONLY), GFX_OK);
-        for (std::uint32_t y = 0; y < d.height; ++y)
-            unpackPixels(static_cast<const std::uint8_t*>(locked.bits) + std::size_t(y) * std::uint32_t(locked.pitch),
-                         d.width, d.format, &out[std::size_t(y) * d.width]);
-        bb->unlockRect();
-        for (std::uint32_t& p : out)
-            p &= 0xFFFFFFu;
-        return out;
-    }
+    std::vector<std::uint32_t> readBack() const;
 };
+
+// A surface as 0xRRGGBB words, top row first.
+inline std::vector<std::uint32_t> readSurface(GfxSurface* surface)
+{
+    const GfxSurfaceDesc& d = surface->desc();
+    std::vector<std::uint32_t> out(std::size_t(d.width) * d.height);
+    GfxLockedRect locked;
+    EXPECT_EQ(surface->lockRect(locked, nullptr, LOCK_READONLY), GFX_OK);
+    for (std::uint32_t y = 0; y < d.height; ++y)
+        unpackPixels(static_cast<const std::uint8_t*>(locked.bits) + std::size_t(y) * std::uint32_t(locked.pitch),
+                     d.width, d.format, &out[std::size_t(y) * d.width]);
+    surface->unlockRect();
+    for (std::uint32_t& p : out)
+        p &= 0xFFFFFFu;
+    return out;
+}
+
+inline std::vector<std::uint32_t> SharedGraphics::readBack() const { return readSurface(graphics->backBuffer()); }
 
 class SharedGraphicsEnvironment : public ::testing::Environment {
 public:
@@ -81,16 +85,5 @@ public:
 
 inline const ::testing::Environment* const sharedGraphicsEnvironment =
     ::testing::AddGlobalTestEnvironment(new SharedGraphicsEnvironment);
-
-// Channel distance of two 0xRRGGBB colours.
-inline int channelDistance(std::uint32_t a, std::uint32_t b)
-{
-    int d = 0;
-    for (int s = 0; s < 24; s += 8) {
-        const int x = int((a >> s) & 0xFF) - int((b >> s) & 0xFF);
-        d = std::max(d, x < 0 ? -x : x);
-    }
-    return d;
-}
 
 } // namespace vx::test

@@ -1,9 +1,9 @@
 // The scene's render pass: sorts, the frame lists, the terrain pass, the
 // water reflection and real pixels of lit, fogged and culled objects.
 #include "support/SharedGraphics.h"
+#include "support/TestMeshes.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -17,7 +17,8 @@
 namespace vx {
 namespace {
 
-using test::channelDistance;
+using test::colourDistance;
+using test::boxMesh;
 using test::SharedGraphics;
 
 constexpr int SIZE = 64;
@@ -82,56 +83,6 @@ INSTANTIATE_TEST_SUITE_P(Lists, DistanceSorts,
 
 // ---------------------------------------------------------------------------
 // The pass on a real device
-
-// An axis-aligned box of that half size, outward faces, one material.
-std::unique_ptr<Mesh> boxMesh(Renderer* renderer, float half, float r, float g, float b, float a = 1.0f)
-{
-    std::vector<MeshVertex> v;
-    std::vector<std::uint16_t> idx;
-    const Vector3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (const Vector3& n : normals) {
-        const Vector3 u = n.x != 0 ? Vector3(0, 1, 0) : Vector3(1, 0, 0);
-        const Vector3 w = vector3Cross(n, u);
-        const auto base = static_cast<std::uint16_t>(v.size());
-        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-        for (const auto& c : corners) {
-            const Vector3 p = (n + u * c[0] + w * c[1]) * half;
-            v.push_back(MeshVertex{p.x, p.y, p.z, n.x, n.y, n.z, 0, 0});
-        }
-        for (const auto& t : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
-            const Vector3 p0(v[base + t[0]].x, v[base + t[0]].y, v[base + t[0]].z);
-            const Vector3 p1(v[base + t[1]].x, v[base + t[1]].y, v[base + t[1]].z);
-            const Vector3 p2(v[base + t[2]].x, v[base + t[2]].y, v[base + t[2]].z);
-            // Front faces wind so that the cross product points outwards.
-            const bool outward = vector3Dot(vector3Cross(p1 - p0, p2 - p0), n) > 0;
-            idx.push_back(static_cast<std::uint16_t>(base + t[0]));
-            idx.push_back(static_cast<std::uint16_t>(base + (outward ? t[1] : t[2])));
-            idx.push_back(static_cast<std::uint16_t>(base + (outward ? t[2] : t[1])));
-        }
-    }
-    MeshMaterial material;
-    material.material.diffuse = {r, g, b, a};
-    std::unique_ptr<Mesh> mesh;
-    EXPECT_EQ(createMeshFromArrays(mesh, renderer, v.data(), idx.data(), static_cast<int>(v.size()),
-                                   static_cast<int>(idx.size()), &material, 1),
-              0);
-    return mesh;
-}
-
-// The ground: a square at y = 0 facing up.
-std::unique_ptr<Mesh> groundMesh(Renderer* renderer, float half)
-{
-    const MeshVertex v[4] = {{-half, 0, -half, 0, 1, 0, 0, 0},
-                             {-half, 0, half, 0, 1, 0, 0, 1},
-                             {half, 0, half, 0, 1, 0, 1, 1},
-                             {half, 0, -half, 0, 1, 0, 1, 0}};
-    const std::uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
-    MeshMaterial material;
-    material.material.diffuse = {0, 1, 0, 1};
-    std::unique_ptr<Mesh> mesh;
-    EXPECT_EQ(createMeshFromArrays(mesh, renderer, v, idx, 4, 6, &material, 1), 0);
-    return mesh;
-}
 
 struct CountingObject : WorldObject {
     explicit CountingObject(Mesh* mesh, int type = STANDARD) : WorldObject(mesh) { objectType = type; }
@@ -275,8 +226,8 @@ TEST_F(ScenePass, BlendedAndAlphaTestedObjectsGoToTheBlendedListAndTheListsAreSo
 
 TEST_F(ScenePass, TerrainIsDrawnOnceByTheTerrainPassAndNeverByTheObjectList)
 {
-    CountingObject* square = add(Vector3(0, 0, 0), keep(groundMesh(renderer, 50)), TER_SQUARE);
-    CountingObject* splat = add(Vector3(0, 0, 0), keep(groundMesh(renderer, 50)), TER_SPLAT);
+    CountingObject* square = add(Vector3(0, 0, 0), keep(test::groundMesh(renderer, 50, 0, 1, 0)), TER_SQUARE);
+    CountingObject* splat = add(Vector3(0, 0, 0), keep(test::groundMesh(renderer, 50, 0, 1, 0)), TER_SPLAT);
     CountingObject* box = addBox({0, 1, 5});
     render();
     EXPECT_EQ(square->drawn(), 1);
@@ -292,12 +243,12 @@ TEST_F(ScenePass, TerrainIsDrawnOnceByTheTerrainPassAndNeverByTheObjectList)
 
 TEST_F(ScenePass, WithSplatPatchesTheRendererGetsThePatchesAndSquaresAreNeverDrawn)
 {
-    auto terrain = std::make_unique<RecordingTerrain>();
-    RecordingTerrain* recording = terrain.get();
-    scene->terrainRenderer = std::move(terrain);
-    CountingObject* square = add(Vector3(0, 0, 0), keep(groundMesh(renderer, 50)), TER_SQUARE);
-    CountingObject* splat = add(Vector3(0, 0, 0), keep(groundMesh(renderer, 50)), TER_SPLAT);
-    CountingObject* hidden = add(Vector3(0, 0, -200), keep(groundMesh(renderer, 5)), TER_SPLAT);
+    RecordingTerrain terrain;
+    RecordingTerrain* recording = &terrain;
+    scene->terrainRenderer = &terrain;
+    CountingObject* square = add(Vector3(0, 0, 0), keep(test::groundMesh(renderer, 50, 0, 1, 0)), TER_SQUARE);
+    CountingObject* splat = add(Vector3(0, 0, 0), keep(test::groundMesh(renderer, 50, 0, 1, 0)), TER_SPLAT);
+    CountingObject* hidden = add(Vector3(0, 0, -200), keep(test::groundMesh(renderer, 5, 0, 1, 0)), TER_SPLAT);
     render();
     EXPECT_EQ(recording->drawn, (std::vector<WorldObject*>{splat}));
     EXPECT_FALSE(hidden->frustumVisible);
@@ -323,20 +274,20 @@ TEST_F(ScenePass, SkyObjectsKeepTheirMarksWhenTheDistanceCullDropsThemForAFrame)
 
 TEST_F(ScenePass, BoxUnderTheSunIsLitOnTheFacesTheLightReaches)
 {
-    add(Vector3(0, 0, 0), keep(groundMesh(renderer, 100)), TER_SQUARE);
+    add(Vector3(0, 0, 0), keep(test::groundMesh(renderer, 100, 0, 1, 0)), TER_SQUARE);
     addBox({0, 1, 0});
     render();
     const std::uint32_t lit = pixel(SIZE / 2, SIZE / 2);
     const std::uint32_t ground = pixel(SIZE / 2, SIZE - 2);
     // 0.71 of the sun and 0.125 ambient on white.
-    EXPECT_LE(channelDistance(lit, 0xD5D5D5), 12) << std::hex << lit;
-    EXPECT_LE(channelDistance(ground, 0x00D500), 12) << std::hex << ground;
+    EXPECT_LE(colourDistance(lit, 0xD5D5D5), 12) << std::hex << lit;
+    EXPECT_LE(colourDistance(ground, 0x00D500), 12) << std::hex << ground;
 
     scene->sunPosition = {0, 1000, 1000};
     render();
     const std::uint32_t shaded = pixel(SIZE / 2, SIZE / 2);
-    EXPECT_LE(channelDistance(shaded, 0x202020), 6) << std::hex << shaded;
-    EXPECT_LE(channelDistance(pixel(SIZE / 2, SIZE - 2), 0x00D500), 12);
+    EXPECT_LE(colourDistance(shaded, 0x202020), 6) << std::hex << shaded;
+    EXPECT_LE(colourDistance(pixel(SIZE / 2, SIZE - 2), 0x00D500), 12);
 }
 
 TEST_F(ScenePass, FogGrowsWithDistance)
@@ -349,7 +300,7 @@ TEST_F(ScenePass, FogGrowsWithDistance)
     CountingObject* nearBox = addBox({0, 1, 0});
     render();
     // The front face 9 m away, before the fog starts: the sun's white.
-    EXPECT_LE(channelDistance(pixel(SIZE / 2, SIZE / 2), 0xFFFFFF), 8) << std::hex << pixel(SIZE / 2, SIZE / 2);
+    EXPECT_LE(colourDistance(pixel(SIZE / 2, SIZE / 2), 0xFFFFFF), 8) << std::hex << pixel(SIZE / 2, SIZE / 2);
 
     nearBox->position = {0, 1, 150};
     nearBox->scale = {10, 10, 10};
@@ -358,7 +309,7 @@ TEST_F(ScenePass, FogGrowsWithDistance)
     // The front face at 150 m: (200 - 150) / 180 of white over the blue fog.
     const std::uint32_t fogged = pixel(SIZE / 2, SIZE / 2);
     const auto expected = static_cast<std::uint32_t>(255.0f * 50.0f / 180.0f + 0.5f);
-    EXPECT_LE(channelDistance(fogged, expected << 16 | expected << 8 | 0xFF), 12) << std::hex << fogged;
+    EXPECT_LE(colourDistance(fogged, expected << 16 | expected << 8 | 0xFF), 12) << std::hex << fogged;
 }
 
 TEST_F(ScenePass, ObjectBeyondTheCullingDistanceIsNotDrawn)
@@ -391,22 +342,13 @@ protected:
         box = addBox({0, 3, 5});
     }
 
-    // The reflection texture as 0xRRGGBB words.
     std::vector<std::uint32_t> reflectionTexels()
     {
-        GfxTexture* texture = scene->reflectionTargets.texture;
-        GfxSurfaceDesc desc;
-        EXPECT_EQ(texture->getLevelDesc(0, desc), GFX_OK);
-        GfxLockedRect locked;
-        EXPECT_EQ(texture->lockRect(0, locked, nullptr, LOCK_READONLY), GFX_OK);
-        std::vector<std::uint32_t> out(std::size_t(desc.width) * desc.height);
-        for (std::uint32_t y = 0; y < desc.height; ++y)
-            unpackPixels(static_cast<const std::uint8_t*>(locked.bits) + std::size_t(y) * std::uint32_t(locked.pitch),
-                         desc.width, desc.format, &out[std::size_t(y) * desc.width]);
-        texture->unlockRect(0);
-        for (std::uint32_t& p : out)
-            p &= 0xFFFFFFu;
-        return out;
+        GfxSurface* level = nullptr;
+        EXPECT_EQ(scene->reflectionTargets.texture->getSurfaceLevel(0, &level), GFX_OK);
+        std::vector<std::uint32_t> texels = test::readSurface(level);
+        level->release();
+        return texels;
     }
 
     Water* water = nullptr;
@@ -457,9 +399,9 @@ TEST_F(WaterReflection, WithReflectionsOffNoTargetsExistAndNoPassRuns)
 
 TEST_F(WaterReflection, TilingCopiesOfTheTerrainStayOutOfTheReflection)
 {
-    auto terrain = std::make_unique<RecordingTerrain>();
-    RecordingTerrain* recording = terrain.get();
-    scene->terrainRenderer = std::move(terrain);
+    RecordingTerrain terrain;
+    RecordingTerrain* recording = &terrain;
+    scene->terrainRenderer = &terrain;
     CountingObject* patch = add(Vector3(0, -1, 20), keep(boxMesh(renderer, 1, 1, 1, 1)), TER_SPLAT);
     CountingObject* copy = add(Vector3(3, -1, 20), keep(boxMesh(renderer, 1, 1, 1, 1)), TER_SPLAT);
     recording->copy = copy;
