@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "aircraft/EnginePart.h"
 #include "aircraft/FlyingModel.h"
@@ -48,14 +46,19 @@ int FlightTest::load(const std::string& modelsFolder, const std::string& name)
     model = scene->createFlyingModel<FlyingModel>();
     if (!model)
         return MODEL_FILE_ERROR;
+    return addModel(modelsFolder, name, model);
+}
+
+int FlightTest::addModel(const std::string& modelsFolder, const std::string& name, FlyingModel* target)
+{
     const std::string previous = currentDirectory();
     if (!changeDirectory(modelsFolder))
         return -1;
-    const int result = model->loadModelFile(name, nullptr, nullptr);
+    const int result = target->loadModelFile(name, nullptr, nullptr);
     changeDirectory(previous);
     if (result != 0)
         return result;
-    model->addToScene(scene.get());
+    target->addToScene(scene.get());
     return 0;
 }
 
@@ -107,9 +110,6 @@ bool FlightTest::outOfBounds()
 {
     const Vector3 v = velocity();
     const Vector3 p = position();
-    static int tick = 0;
-    if (std::getenv("FT_TRACE") && (++tick % 100 == 0))
-        std::fprintf(stderr, "DBG p %.1f %.1f %.1f v %.2f %.2f %.2f pitch %.3f roll %.3f\n", p.x, p.y, p.z, v.x, v.y, v.z, pitch(), roll());
     const float speed = vector3Length(v);
     return !std::isfinite(speed) || speed > MAX_SPEED || std::fabs(roll()) > 0.8f || std::fabs(pitch()) > 0.8f ||
            !std::isfinite(p.y) || p.y < 1.0f;

@@ -66,6 +66,8 @@ public:
 
     // Loads model `name` from the models folder; 0 or the loader's code.
     int load(const std::string& modelsFolder, const std::string& name);
+    // Loads another model into the same scene (made by the scene's createFlyingModel).
+    int addModel(const std::string& modelsFolder, const std::string& name, FlyingModel* target);
     bool helicopter() const;
 
     // Hands-off (or with a fixed elevator) glide with the engines off.

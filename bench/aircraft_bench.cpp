@@ -1,0 +1,175 @@
+// One physics step of aircraft in a real scene over flat ground: a trainer
+// cruising, a trainer parked on its belly (ground contacts every step), a
+// helicopter hovering, and eight trainers at once. Reports microseconds per
+// step (median of the repetitions), the real-time factor (simulated seconds
+// per second) and heap allocations per step, which must stay 0.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "aircraft/FlightTest.h"
+#include "aircraft/FlyingModel.h"
+#include "world/Scene.h"
+
+namespace {
+
+std::atomic<long long> allocations{0};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace vx {
+namespace {
+
+const std::string MODELS = std::string(VOLANTRIX_SOURCE_DIR) + "/tests/data/models";
+// Runs are started again after this many steps so that every step is flown
+// in the state the benchmark names.
+constexpr int RELAUNCH_STEPS = 2000;
+
+void report(benchmark::State& state, long long allocated, int aircraft)
+{
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["sim_s_per_s"] = benchmark::Counter(steps * FlightTest::STEP, benchmark::Counter::kIsRate);
+    state.counters["allocs_per_step"] = static_cast<double>(allocated) / steps;
+    state.counters["aircraft"] = aircraft;
+}
+
+void cruise(FlightTest& test)
+{
+    test.launch(150.0f, 15.0f, true);
+    test.setChannel(ServoMixer::CHANNEL_THROTTLE, 0.3f);
+}
+
+void BM_TrainerCruise(benchmark::State& state)
+{
+    FlightTest test;
+    if (test.load(MODELS, "TestTrainer") != 0) {
+        state.SkipWithError("TestTrainer does not load");
+        return;
+    }
+    cruise(test);
+    int n = 0;
+    long long allocated = 0;
+    for (auto _ : state) {
+        if (++n % RELAUNCH_STEPS == 0) {
+            state.PauseTiming();
+            cruise(test);
+            state.ResumeTiming();
+        }
+        const long long before = allocations.load(std::memory_order_relaxed);
+        test.step();
+        allocated += allocations.load(std::memory_order_relaxed) - before;
+    }
+    report(state, allocated, 1);
+}
+
+void BM_TrainerParked(benchmark::State& state)
+{
+    FlightTest test;
+    if (test.load(MODELS, "TestTrainer") != 0) {
+        state.SkipWithError("TestTrainer does not load");
+        return;
+    }
+    test.launch(0.2f, 0, false);
+    for (int i = 0; i < 50; ++i)
+        test.step();
+    long long allocated = 0;
+    for (auto _ : state) {
+        // Kept awake: a parked model that falls asleep would measure nothing.
+        test.model->enableBodies();
+        const long long before = allocations.load(std::memory_order_relaxed);
+        test.step();
+        allocated += allocations.load(std::memory_order_relaxed) - before;
+    }
+    report(state, allocated, 1);
+}
+
+void BM_HelicopterHover(benchmark::State& state)
+{
+    FlightTest test;
+    if (test.load(MODELS, "TestHeli") != 0) {
+        state.SkipWithError("TestHeli does not load");
+        return;
+    }
+    test.spinUp();
+    test.holdHover(5.0f, FlightTest::HOVER_HEIGHT);
+    long long allocated = 0;
+    int n = 0;
+    for (auto _ : state) {
+        if (++n % RELAUNCH_STEPS == 0) {
+            state.PauseTiming();
+            test.spinUp();
+            test.holdHover(5.0f, FlightTest::HOVER_HEIGHT);
+            state.ResumeTiming();
+        }
+        const long long before = allocations.load(std::memory_order_relaxed);
+        test.holdHover(FlightTest::STEP, FlightTest::HOVER_HEIGHT);
+        allocated += allocations.load(std::memory_order_relaxed) - before;
+    }
+    report(state, allocated, 1);
+}
+
+void BM_EightTrainers(benchmark::State& state)
+{
+    FlightTest test;
+    if (test.load(MODELS, "TestTrainer") != 0) {
+        state.SkipWithError("TestTrainer does not load");
+        return;
+    }
+    std::vector<FlyingModel*> trainers{test.model};
+    for (int i = 1; i < 8; ++i) {
+        FlyingModel* m = test.scene->createFlyingModel<FlyingModel>();
+        if (!m || test.addModel(MODELS, "TestTrainer", m) != 0) {
+            state.SkipWithError("TestTrainer does not load eight times");
+            return;
+        }
+        trainers.push_back(m);
+    }
+    auto launchAll = [&] {
+        for (std::size_t i = 0; i < trainers.size(); ++i) {
+            FlyingModel* m = trainers[i];
+            m->resetModel();
+            m->placeAt(Vector3(static_cast<float>(i) * 20.0f, 150.0f, 0));
+            m->startEngines();
+            m->setModelVelocity(Vector3(0, 0, 15.0f));
+        }
+    };
+    launchAll();
+    long long allocated = 0;
+    int n = 0;
+    for (auto _ : state) {
+        if (++n % RELAUNCH_STEPS == 0) {
+            state.PauseTiming();
+            launchAll();
+            state.ResumeTiming();
+        }
+        const long long before = allocations.load(std::memory_order_relaxed);
+        test.step();
+        allocated += allocations.load(std::memory_order_relaxed) - before;
+    }
+    report(state, allocated, 8);
+}
+
+BENCHMARK(BM_TrainerCruise)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TrainerParked)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HelicopterHover)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EightTrainers)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+} // namespace vx
