@@ -30,9 +30,15 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
+void* operator new[](std::size_t size) { return operator new(size); }
 
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// Out of line, so that the compiler pairs them with the operator new above
+// and not with malloc.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vx {
 namespace {
@@ -40,7 +46,7 @@ namespace {
 const std::string MODELS = std::string(VOLANTRIX_SOURCE_DIR) + "/tests/data/models";
 // Runs are started again after this many steps so that every step is flown
 // in the state the benchmark names.
-constexpr int RELAUNCH_STEPS = 2000;
+constexpr int RELAUNCH_STEPS = 1000;
 
 void report(benchmark::State& state, long long allocated, int aircraft)
 {
@@ -53,7 +59,7 @@ void report(benchmark::State& state, long long allocated, int aircraft)
 void cruise(FlightTest& test)
 {
     test.launch(150.0f, 15.0f, true);
-    test.setChannel(ServoMixer::CHANNEL_THROTTLE, 0.3f);
+    test.setChannel(ServoMixer::CHANNEL_THROTTLE, 0.6f);
 }
 
 void BM_TrainerCruise(benchmark::State& state)
@@ -148,6 +154,7 @@ void BM_EightTrainers(benchmark::State& state)
             m->placeAt(Vector3(static_cast<float>(i) * 20.0f, 150.0f, 0));
             m->startEngines();
             m->setModelVelocity(Vector3(0, 0, 15.0f));
+            m->servoMixer.setControlInput(ServoMixer::CHANNEL_THROTTLE, 600);
         }
     };
     launchAll();

@@ -42,6 +42,8 @@ int FlightTest::load(const std::string& modelsFolder, const std::string& name)
     ground->addTriangle(a, b, c);
     ground->addTriangle(a, c, d);
     scene->groundModel = std::move(ground);
+    // The ground builds its lookup on first use: not in the middle of a run.
+    scene->groundHeightAt(0, 0);
 
     model = scene->createFlyingModel<FlyingModel>();
     if (!model)
