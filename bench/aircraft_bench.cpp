@@ -22,7 +22,8 @@ std::atomic<long long> allocations{0};
 
 } // namespace
 
-void* operator new(std::size_t size)
+// Out of line, so that the compiler pairs new and delete and not malloc.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size))
@@ -30,15 +31,15 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void* operator new[](std::size_t size) { return operator new(size); }
+[[gnu::noinline]] void* operator new[](std::size_t size) { return operator new(size); }
 
-// Out of line, so that the compiler pairs them with the operator new above
-// and not with malloc.
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 
 [[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
 
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vx {
 namespace {
