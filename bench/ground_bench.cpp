@@ -79,25 +79,22 @@ void BM_HeightAt(benchmark::State& state)
 }
 BENCHMARK(BM_HeightAt)->ArgName("spacing_m")->Arg(16)->Arg(4)->Arg(2)->Arg(1);
 
-// A 2 x 1 x 4 m box resting on the ground, 8 corner lookups per call.
+// 2 x 1 x 4 m boxes resting on the ground, 8 corner lookups per call.
 void BM_CollectGroundContacts(benchmark::State& state)
 {
     const GroundModel& ground = terrain(static_cast<int>(state.range(0)));
-    CollisionModel box(ShapeBounds{{-1, -0.5f, -2}, {1, 0.5f, 2}, {}, 2.3f});
-    const std::vector<Vector3> points = queryPoints();
-    std::vector<Matrix> poses;
-    for (const Vector3& p : points)
-        poses.push_back(matrixTranslation(p.x, ground.heightAt(p.x, p.z) + 0.4f, p.z));
+    std::vector<std::unique_ptr<CollisionModel>> boxes;
+    for (const Vector3& p : queryPoints()) {
+        boxes.push_back(std::make_unique<CollisionModel>(ShapeBounds{{-1, -0.5f, -2}, {1, 0.5f, 2}, {}, 2.3f}));
+        boxes.back()->setModelTransform(matrixTranslation(p.x, ground.heightAt(p.x, p.z) + 0.4f, p.z));
+    }
     Vector3 positions[CONTACT_LIST_CAPACITY], normals[CONTACT_LIST_CAPACITY];
     float depths[CONTACT_LIST_CAPACITY];
     std::size_t i = 0;
     std::int64_t contacts = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        box.setModelTransform(poses[i++ & 4095]);
-        state.ResumeTiming();
         int count = 0;
-        benchmark::DoNotOptimize(ground.collectGroundContacts(positions, normals, depths, count, &box));
+        benchmark::DoNotOptimize(ground.collectGroundContacts(positions, normals, depths, count, boxes[i++ & 4095].get()));
         contacts += count;
     }
     state.counters["contacts_per_call"] =

@@ -7,6 +7,7 @@
 
 #include "aircraft/EngineSound.h"
 #include "aircraft/FlyingModel.h"
+#include "aircraft/OdeVectors.h"
 #include "platform/Mesh.h"
 #include "world/CollisionModel.h"
 #include "world/PhysicsWorld.h"
@@ -15,11 +16,6 @@
 namespace vx {
 
 namespace {
-
-Vector3 vectorOf(const dReal* d)
-{
-    return {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
-}
 
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -55,8 +51,7 @@ BodyPart::BodyPart()
 
 BodyPart::~BodyPart()
 {
-    // A model part owns its mesh; a BODY object's mesh is the scene's.
-    if (model && owner)
+    if (ownsMesh())
         delete model;
     model = nullptr;
     stopSound();
@@ -76,9 +71,10 @@ void BodyPart::animateObject(float) { shadowCentre = vector3TransformCoord(shado
 
 void BodyPart::setModel(Mesh* mesh)
 {
-    if (owner && model && model != mesh)
+    if (ownsMesh() && model != mesh)
         delete model;
     model = nullptr;
+    loadedOwnMesh = false;
     delete collisionModel;
     collisionModel = nullptr;
     WorldObject::setModel(mesh);
@@ -127,11 +123,11 @@ void BodyPart::computeMainPartOffset()
 // ---------------------------------------------------------------------------
 // Body access
 
-Vector3 BodyPart::getBodyLinearVelocity() const { return vectorOf(dBodyGetLinearVel(bodyId)); }
+Vector3 BodyPart::getBodyLinearVelocity() const { return odeVector(dBodyGetLinearVel(bodyId)); }
 
-Vector3 BodyPart::getBodyAngularVelocity() const { return vectorOf(dBodyGetAngularVel(bodyId)); }
+Vector3 BodyPart::getBodyAngularVelocity() const { return odeVector(dBodyGetAngularVel(bodyId)); }
 
-Vector3 BodyPart::getBodyPosition() { return vectorOf(dBodyGetPosition(bodyId)); }
+Vector3 BodyPart::getBodyPosition() { return odeVector(dBodyGetPosition(bodyId)); }
 
 void BodyPart::setBodyLinearVelocity(const Vector3& v) { dBodySetLinearVel(bodyId, v.x, v.y, v.z); }
 
@@ -267,6 +263,7 @@ int BodyPart::readBodyBlock(std::istream& in, Renderer* renderer, FlyingModel* o
     std::unique_ptr<Mesh> mesh;
     if (loadMeshFile(mesh, renderer, partName + ".x") == 0 && mesh) {
         model = mesh.release();
+        loadedOwnMesh = true;
         loadCollisionShape(collisionModel, (partName + ".x").c_str(), model);
         boundRadius = model->boundingRadius();
         boundRadiusSq = boundRadius * boundRadius;

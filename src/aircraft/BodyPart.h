@@ -36,7 +36,7 @@ public:
     // A flat mesh still weighs something: no side of the mass box is thinner.
     static constexpr float MIN_BOX_EXTENT = 0.01f;
 
-    // The body is made disabled in the scene's physics world.
+    // The body is made disabled in the scene's physics world, which must exist.
     BodyPart();
     ~BodyPart() override;
 
@@ -184,6 +184,11 @@ protected:
     int readBodyBlock(std::istream& in, Renderer* renderer, FlyingModel* owningModel);
     void writeBodyBlock(std::ostream& out, bool withMesh);
     void deleteSound();
+    // A model part owns its mesh, as does a part that loaded its mesh itself;
+    // a BODY object's mesh belongs to the scene's cache.
+    bool ownsMesh() const { return owner || loadedOwnMesh; }
+
+    bool loadedOwnMesh = false;
 };
 
 } // namespace vx

@@ -6,6 +6,7 @@
 
 #include "aircraft/BodyPart.h"
 #include "aircraft/FlyingModel.h"
+#include "aircraft/OdeVectors.h"
 #include "platform/Mesh.h"
 #include "platform/VectorHelpers.h"
 #include "world/CollisionModel.h"
@@ -17,11 +18,6 @@ namespace {
 constexpr float PI_F = 3.1415927f;
 constexpr float MAX_SPEED = 150.0f;
 constexpr float MAX_SPIN = 10.0f;
-
-Vector3 vectorOf(const dReal* d)
-{
-    return {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
-}
 
 Vector3 normalised(Vector3 v)
 {
@@ -54,8 +50,8 @@ void BodyPart::stepPart(float dt)
 void BodyPart::updateVelocities()
 {
     const dBodyID root = rootBodyId();
-    Vector3 ground = vectorOf(dBodyGetLinearVel(root));
-    Vector3 w = vectorOf(dBodyGetAngularVel(root));
+    Vector3 ground = odeVector(dBodyGetLinearVel(root));
+    Vector3 w = odeVector(dBodyGetAngularVel(root));
     if (root == bodyId) {
         // The runaway clamp acts on the body's own speed over the ground:
         // writing the air-relative velocity back would make a wind push the
@@ -136,13 +132,13 @@ void BodyPart::addCrossProduct(Vector3& sum, const Vector3& a, const Vector3& b)
 
 void BodyPart::applyFreeDamping(float dt)
 {
-    Vector3 v = vectorOf(dBodyGetLinearVel(bodyId));
+    Vector3 v = odeVector(dBodyGetLinearVel(bodyId));
     v = v - v * linDamp * dt;
     dBodySetLinearVel(bodyId, v.x, v.y, v.z);
-    Vector3 w = vectorOf(dBodyGetAngularVel(bodyId));
+    Vector3 w = odeVector(dBodyGetAngularVel(bodyId));
     w = w - w * angDamp * dt;
     dBodySetAngularVel(bodyId, w.x, w.y, w.z);
-    w = vectorOf(dBodyGetAngularVel(bodyId));
+    w = odeVector(dBodyGetAngularVel(bodyId));
     const float c = angDamp * dt;
     if (vector3Length(w) > c)
         w = w - normalised(w) * c;
@@ -176,7 +172,7 @@ void BodyPart::updateWorldMatrix()
 {
     Matrix rotation;
     getBodyRotationMatrix(rotation);
-    const Vector3 at = vectorOf(dBodyGetPosition(bodyId));
+    const Vector3 at = odeVector(dBodyGetPosition(bodyId));
     const bool isMain = owner && owner->getPart(0) && owner->getPart(0)->bodyId == bodyId;
     if (owner && (isMain || (!detached && !independent))) {
         if (isMain) {

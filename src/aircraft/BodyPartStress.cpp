@@ -5,6 +5,7 @@
 
 #include "aircraft/BodyPart.h"
 #include "aircraft/FlyingModel.h"
+#include "aircraft/OdeVectors.h"
 #include "platform/VectorHelpers.h"
 #include "world/WaterObject.h"
 
@@ -16,11 +17,6 @@ namespace {
 // forces once; both then carry a safety factor.
 constexpr float AERO_LOAD_FACTOR = 20.0f;
 constexpr float SAFETY_FACTOR = 1.1f;
-
-Vector3 vectorOf(const dReal* d)
-{
-    return {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
-}
 
 } // namespace
 
@@ -46,11 +42,11 @@ void BodyPart::checkJointStress()
     for (int i = 0; i < feedbackCount; ++i) {
         const dJointFeedback& record = feedbackRecords[i];
         if (feedbackSides[i] == 1) {
-            force += vectorOf(record.f1);
-            torque += vectorOf(record.t1);
+            force += odeVector(record.f1);
+            torque += odeVector(record.t1);
         } else {
-            force += vectorOf(record.f2);
-            torque += vectorOf(record.t2);
+            force += odeVector(record.f2);
+            torque += odeVector(record.t2);
         }
     }
     force *= SAFETY_FACTOR;
@@ -71,7 +67,7 @@ void BodyPart::applyContactDrag(float depth, const Vector3& position, int count)
         return;
     dVector3 relative;
     dBodyGetPosRelPoint(bodyId, position.x, position.y, position.z, relative);
-    const Vector3 p = vectorOf(relative);
+    const Vector3 p = odeVector(relative);
     const Vector3 contactVelocity =
         (localVelocity - leverVelocity) + vector3Cross(localAngularVelocity * 0.2f, p);
     const float speed = vector3Length(localVelocity);

@@ -1,4 +1,5 @@
 #include "aircraft/FlyingModel.h"
+#include "aircraft/OdeVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +21,6 @@ namespace vx {
 namespace {
 
 constexpr float NO_POINT = 1000000.0f;
-
-Vector3 vectorOf(const dReal* d)
-{
-    return {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
-}
 
 Vector3 translationOf(const Matrix& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
 
@@ -407,14 +403,14 @@ void FlyingModel::dampHelicopterYaw()
     if (state == MODEL_CRASHED || !parts[0])
         return;
     const dBodyID body = parts[0]->bodyId;
-    const Vector3 w = vectorOf(dBodyGetAngularVel(body));
+    const Vector3 w = odeVector(dBodyGetAngularVel(body));
     dVector3 local, world;
     dBodyVectorFromWorld(body, w.x, w.y, w.z, local);
     local[1] = towardZero(static_cast<float>(local[1]), 10.0f * yawDamping);
     dBodyVectorToWorld(body, local[0], local[1], local[2], world);
     dBodySetAngularVel(body, world[0], world[1], world[2]);
 
-    const Vector3 t = vectorOf(dBodyGetTorque(body));
+    const Vector3 t = odeVector(dBodyGetTorque(body));
     dBodyVectorFromWorld(body, t.x, t.y, t.z, local);
     local[1] = towardZero(static_cast<float>(local[1]), parts[0]->mass * yawDamping);
     dBodyVectorToWorld(body, local[0], local[1], local[2], world);

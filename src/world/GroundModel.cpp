@@ -43,15 +43,7 @@ GroundModel::GroundModel(int triangleCapacity, float minX_, float maxX_, float m
 
 GroundModel::~GroundModel() = default;
 
-int GroundModel::clampedCell(float offset, float cellSize)
-{
-    const float cell = offset / cellSize;
-    if (!(cell >= 0.0f))
-        return 0;
-    if (cell >= static_cast<float>(CELLS - 1))
-        return CELLS - 1;
-    return static_cast<int>(cell);
-}
+int GroundModel::clampedCell(float offset, float cellSize) { return clampedSubCell(offset, cellSize, CELLS); }
 
 int GroundModel::cellIndexX(float x) const
 {
@@ -260,11 +252,8 @@ const Plane& GroundModel::planeAt(float x, float z) const
 
 float GroundModel::heightAt(float x, float z) const
 {
-    wrapPoint(x, z);
-    const Plane& p = planeAt(x, z);
-    if (p.b == 0)
-        return 0;
-    return -(p.a * x + p.c * z + p.d) / p.b;
+    Vector3 normal;
+    return heightAndNormalAt(normal, x, z);
 }
 
 float GroundModel::heightAndNormalAt(Vector3& normal, float x, float z) const

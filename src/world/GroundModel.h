@@ -84,6 +84,7 @@ private:
     // Column or row of a coordinate, held to 0..199 in floating point so that
     // NaN, infinities and a zero extent cannot reach the integer conversion.
     static int clampedCell(float offset, float cellSize);
+    // The same over `count` cells of `size`.
     static int clampedSubCell(float offset, float size, int count);
     // The rectangle is widened by a small margin against rounding at its borders.
     static bool touchesRect(const GroundTriangle& t, const Bounds& tb, float x0, float x1, float z0, float z1,

@@ -62,7 +62,6 @@ public:
 
     GridCell& cell(int column, int row) { return cells[static_cast<std::size_t>(row) * nx + column]; }
     const GridCell& cell(int column, int row) const { return cells[static_cast<std::size_t>(row) * nx + column]; }
-    GridCell& cellAt(int index) { return cells[index]; }
 
     int cellCount;
     float minX, minZ, width, depth;

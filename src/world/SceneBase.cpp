@@ -18,15 +18,15 @@ namespace vx {
 
 namespace {
 
-bool sameNameIgnoringCase(const std::string& a, const char* b)
+bool sameNameIgnoringCase(const std::string& a, const std::string& b)
 {
-    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return i == a.size() && !b[i];
+    const auto fold = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return fold(x) == fold(y);
+           });
 }
 
 void normalizeDirection(StartPosition& record)
@@ -35,6 +35,27 @@ void normalizeDirection(StartPosition& record)
     record.directionX = d.x;
     record.directionY = d.y;
     record.directionZ = d.z;
+}
+
+// How far a model's bounding sphere can be from where it ends the step at
+// any pose of the swept test: the translation's change plus the change the
+// turn gives the centre (an arc of at most half a turn stays within its chord).
+float sweepReach(const CollisionModel& model)
+{
+    const Matrix& from = model.previousTransform();
+    const Matrix& to = model.currentTransform();
+    const Vector3 shift(to.m[3][0] - from.m[3][0], to.m[3][1] - from.m[3][1], to.m[3][2] - from.m[3][2]);
+    const Vector3 start = vector3TransformCoord(model.localCentre(), from);
+    return vector3Length(shift) + vector3Length(model.worldCentre() - start - shift);
+}
+
+// False when the two bounding spheres stay apart at every pose of the step,
+// so the swept test could find nothing.
+bool sweptSpheresMayMeet(const CollisionModel& a, const CollisionModel& b)
+{
+    const float reach = a.radius() + b.radius() + sweepReach(a) + sweepReach(b);
+    const float margin = 1e-3f * reach + 1e-4f;
+    return vector3LengthSq(a.worldCentre() - b.worldCentre()) <= (reach + margin) * (reach + margin);
 }
 
 constexpr int TUBE_RING = 50;
@@ -158,28 +179,29 @@ void SceneBase::discardObject(WorldObject* object)
     delete object;
 }
 
+namespace {
+
+// Fills each empty slot with the last entry, as a removal outside a step does.
+template <class Entry, class SetIndex> void closeGaps(std::vector<Entry*>& list, SetIndex setIndex)
+{
+    for (std::size_t i = 0; i < list.size();) {
+        if (list[i]) {
+            ++i;
+            continue;
+        }
+        list[i] = list.back();
+        list.pop_back();
+        if (i < list.size() && list[i])
+            setIndex(list[i], static_cast<int>(i));
+    }
+}
+
+} // namespace
+
 void SceneBase::compactLists()
 {
-    for (std::size_t i = 0; i < objects.size();) {
-        if (objects[i]) {
-            ++i;
-            continue;
-        }
-        objects[i] = objects.back();
-        objects.pop_back();
-        if (i < objects.size() && objects[i])
-            objects[i]->objectIndex = static_cast<int>(i);
-    }
-    for (std::size_t i = 0; i < bodies.size();) {
-        if (bodies[i]) {
-            ++i;
-            continue;
-        }
-        bodies[i] = bodies.back();
-        bodies.pop_back();
-        if (i < bodies.size() && bodies[i])
-            bodies[i]->bodyIndex = static_cast<int>(i);
-    }
+    closeGaps(objects, [](WorldObject* o, int i) { o->objectIndex = i; });
+    closeGaps(bodies, [](PhysicsBody* b, int i) { b->bodyIndex = i; });
 }
 
 void SceneBase::endStep()
@@ -267,9 +289,9 @@ void SceneBase::addThermal(const ThermalRecord& record)
 
 // ---- model cache ----
 
-Mesh* SceneBase::getModel(const char* fileName)
+Mesh* SceneBase::getModel(const std::string& fileName)
 {
-    if (!fileName || !*fileName)
+    if (fileName.empty())
         return nullptr;
     // A full cache still serves the meshes it holds.
     for (std::size_t i = 0; i < cachedModelNames.size(); ++i) {
@@ -281,9 +303,49 @@ Mesh* SceneBase::getModel(const char* fileName)
     std::unique_ptr<Mesh> mesh;
     if (loadMeshFile(mesh, renderer, fileName) != 0 || !mesh)
         return nullptr;
-    cachedModelNames.emplace_back(fileName);
+    cachedModelNames.push_back(fileName);
     cachedModels.push_back(std::move(mesh));
     return cachedModels.back().get();
+}
+
+// ---- ground model ----
+
+void SceneBase::buildGroundModel()
+{
+    const auto isTerrain = [](const WorldObject* o) {
+        return o && o->model && (o->objectType == TER_SPLAT || o->objectType == TER_SQUARE);
+    };
+    float minX = 1000000, maxX = -1000000, minZ = 1000000, maxZ = -1000000;
+    int triangles = 0;
+    for (const WorldObject* object : objects) {
+        if (!isTerrain(object))
+            continue;
+        const Vector3& lo = object->model->boxMinimum();
+        const Vector3& hi = object->model->boxMaximum();
+        minX = std::min(minX, lo.x);
+        maxX = std::max(maxX, hi.x);
+        minZ = std::min(minZ, lo.z);
+        maxZ = std::max(maxZ, hi.z);
+        triangles += object->model->faceCount();
+    }
+    if (triangles == 0)
+        minX = maxX = minZ = maxZ = 0;
+
+    windField.groundModel = nullptr;
+    groundModel = std::make_unique<GroundModel>(triangles, minX, maxX, minZ, maxZ);
+    for (WorldObject* object : objects) {
+        if (isTerrain(object))
+            groundModel->buildFromMesh(object->model);
+    }
+    windField.groundModel = groundModel.get();
+
+    const float width = maxX - minX, depth = maxZ - minZ;
+    if (!photoSky) {
+        viewRange = std::sqrt(width * width / 4 + depth * depth / 4);
+        viewRangeSq = viewRange * viewRange * 1.25f;
+    }
+    if (setup.terrainExtent && width != 0 && depth != 0)
+        groundModel->wrap = true;
 }
 
 // ---- per-frame and per-step ----
@@ -340,7 +402,8 @@ int SceneBase::gatherContacts(WorldObject* a, WorldObject* b)
             water->collectSurfaceFloatContacts(positions, normals, depths, count, a->collisionModel);
         else
             water->collectFloatContacts(positions, normals, depths, count, a->collisionModel);
-    } else if (a->collisionModel && b->collisionModel) {
+    } else if (a->collisionModel && b->collisionModel
+               && sweptSpheresMayMeet(*a->collisionModel, *b->collisionModel)) {
         a->collisionModel->sweptContacts(positions, normals, depths, count, *b->collisionModel);
     }
     return std::min(count, CONTACT_LIST_CAPACITY);
@@ -390,7 +453,7 @@ float SceneBase::standardObjectTopAt(const Vector3& point) const
     if (cell < 0)
         return 0.0f;
     float top = 0.0f;
-    for (GridCellNode* node = staticGrid->cellAt(cell).first; node; node = node->next) {
+    for (GridCellNode* node = staticGrid->cell(cell % staticGrid->nx, cell / staticGrid->nx).first; node; node = node->next) {
         WorldObject* object = node->object;
         CollisionModel* model = object->collisionModel;
         if (!object->isCollidable || !model || object->objectType != STANDARD || !model->containsPoint(point))

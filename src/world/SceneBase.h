@@ -26,8 +26,8 @@ class WorldObject;
 class PhysicsBody;
 class WaterObject;
 class GroundModel;
-class PhotoSky;
 class ObjectGrid;
+class PhotoSky;
 
 class SceneBase {
 public:
@@ -38,6 +38,7 @@ public:
 
     // The capacity value is ignored: the lists always hold MAX_OBJECTS.
     SceneBase(int capacity, const SceneSetup& setup);
+    explicit SceneBase(const SceneSetup& setup) : SceneBase(0, setup) {}
     virtual ~SceneBase();
     SceneBase(const SceneBase&) = delete;
     SceneBase& operator=(const SceneBase&) = delete;
@@ -64,7 +65,12 @@ public:
     // Stores the thermal and adds its visible tube; nothing beyond MAX_THERMALS.
     void addThermal(const ThermalRecord& record);
     // Shared meshes by file name, compared without regard to case.
-    Mesh* getModel(const char* fileName);
+    // Null for an empty name, a file that does not load (a later request
+    // tries again) or a new name when the cache is full.
+    Mesh* getModel(const std::string& fileName);
+    int modelCount() const { return static_cast<int>(cachedModels.size()); }
+    // The ground model from every terrain mesh (TER_SPLAT, TER_SQUARE) in list order.
+    void buildGroundModel();
     void animateObjects(float dt);
 
     float groundHeightAt(float x, float z) const;
@@ -139,10 +145,11 @@ public:
 
     SceneSetup setup;
     WorldObject* sun = nullptr;
-    // The panorama of a photographic landscape, set by its loader.
-    PhotoSky* photoSky = nullptr;
     WaterObject* reflectiveWaters[MAX_REFLECTIVE_WATERS] = {};
     int reflectiveWaterCount = 0;
+
+    // The panorama of a photographic landscape, set by its loader.
+    PhotoSky* photoSky = nullptr;
 
     Vector3 secondViewTarget;
     PilotView views[MAX_PILOTS];

@@ -195,7 +195,7 @@ bool WorldObject::readSceneBlock(std::istream& in, SceneBase* owner)
         modelFileName.reset();
     } else {
         modelFileName = word;
-        mesh = owner ? owner->getModel(word.c_str()) : nullptr;
+        mesh = owner ? owner->getModel(word) : nullptr;
     }
     WorldObject::attachModel(mesh);
     updateTransform();
@@ -269,9 +269,86 @@ void WorldObject::selectLod()
 // ---------------------------------------------------------------------------
 // Drawing
 
-void WorldObject::drawModel(Renderer*) {}
-bool WorldObject::drawObject(Renderer*) { return false; }
-void WorldObject::drawReflected(Renderer*, const Plane&) {}
+namespace {
+
+void beginAlphaStates(Renderer* renderer, bool alphaTest, bool alphaBlend)
+{
+    if (alphaTest) {
+        GfxDevice* device = renderer->device();
+        device->setRenderState(RS_ALPHATESTENABLE, 1);
+        device->setRenderState(RS_ALPHAREF, 1);
+        device->setRenderState(RS_ALPHAFUNC, CMP_GREATEREQUAL);
+    }
+    if (alphaBlend)
+        renderer->enableAlphaBlend();
+}
+
+void endAlphaStates(Renderer* renderer)
+{
+    renderer->device()->setRenderState(RS_ALPHATESTENABLE, 0);
+    renderer->disableAlphaBlend();
+}
+
+} // namespace
+
+void WorldObject::drawModel(Renderer* renderer)
+{
+    if (!model)
+        return;
+    beginAlphaStates(renderer, alphaTest, alphaBlend);
+    if (specular)
+        renderer->device()->setRenderState(RS_SPECULARENABLE, 1);
+    renderer->setWorldTransform(worldMatrix);
+    const bool opaque = opacity == 1.0f;
+    const auto draw = [&] {
+        if (opaque)
+            renderer->drawMesh(model);
+        else
+            renderer->drawMeshWithOpacity(model, opacity);
+    };
+    if (!opaque) {
+        renderer->setZWriteEnable(false);
+        renderer->setZEnable(0);
+    }
+    if (twoSided) {
+        renderer->setCullMode(CULL_CW);
+        draw();
+        renderer->setCullMode(CULL_CCW);
+    }
+    draw();
+    if (!opaque) {
+        renderer->setZWriteEnable(true);
+        renderer->setZEnable(1);
+    }
+    endAlphaStates(renderer);
+    renderer->device()->setRenderState(RS_SPECULARENABLE, 0);
+}
+
+bool WorldObject::drawObject(Renderer* renderer)
+{
+    if (!frustumVisible)
+        return false;
+    renderer->device()->setRenderState(RS_NORMALIZENORMALS, isScaled ? 1 : 0);
+    drawModel(renderer);
+    drawReceivedShadows(renderer);
+    return true;
+}
+
+void WorldObject::drawReflected(Renderer* renderer, const Plane& plane)
+{
+    if (!model)
+        return;
+    beginAlphaStates(renderer, alphaTest, alphaBlend);
+    renderer->setWorldTransform(matrixMultiply(worldMatrix, matrixReflect(plane)));
+    // The reflection pass culls clockwise: a two-sided object's back faces show with the other mode.
+    if (twoSided) {
+        renderer->setCullMode(CULL_CCW);
+        renderer->drawMesh(model);
+        renderer->setCullMode(CULL_CW);
+    }
+    renderer->drawMesh(model);
+    endAlphaStates(renderer);
+}
 
 // Shadows are cast and received by the shadow passes of the derived objects
 // that have a shadow set; a plain object has neither.

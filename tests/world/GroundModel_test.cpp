@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/Mesh.h"
 #include "world/CollisionModel.h"
 #include "world/GenericShape.h"
 #include "world/GroundTestMesh.h"
@@ -115,6 +116,38 @@ TEST_P(GroundOracle, DenseTerrainLookupEqualsTheCellListSearch)
 
 INSTANTIATE_TEST_SUITE_P(BothWindings, GroundOracle, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Clockwise" : "CounterClockwise"; });
+
+TEST(GroundModel, BuildFromMeshAddsEveryFaceInOrder)
+{
+    const std::vector<Vector3> points = randomHeightfield(12, 60.0f, 50.0f, false, 4);
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint16_t> indices;
+    for (const Vector3& p : points) {
+        indices.push_back(static_cast<std::uint16_t>(vertices.size()));
+        vertices.push_back(MeshVertex{p.x, p.y, p.z, 0, 1, 0, 0, 0});
+    }
+    MeshMaterial material;
+    std::unique_ptr<Mesh> mesh;
+    ASSERT_EQ(createMeshFromArrays(mesh, nullptr, vertices.data(), indices.data(), static_cast<int>(vertices.size()),
+                                   static_cast<int>(indices.size()), &material, 1),
+              0);
+    const Vector3 lo = mesh->boxMinimum(), hi = mesh->boxMaximum();
+    GroundModel fromMesh(mesh->faceCount(), lo.x, hi.x, lo.z, hi.z);
+    fromMesh.buildFromMesh(mesh.get());
+    const auto reference = makeGround(points);
+    ASSERT_EQ(fromMesh.triangleCount(), reference->triangleCount());
+    for (int i = 0; i < fromMesh.triangleCount(); ++i)
+        ASSERT_EQ(fromMesh.triangle(i).surface, reference->triangle(i).surface);
+    TestRandom random(8);
+    for (int i = 0; i < 500; ++i) {
+        const float x = random.uniform(lo.x, hi.x), z = random.uniform(lo.z, hi.z);
+        ASSERT_EQ(fromMesh.heightAt(x, z), reference->heightAt(x, z));
+    }
+    // The capacity bounds what a second mesh can add.
+    fromMesh.buildFromMesh(mesh.get());
+    EXPECT_EQ(fromMesh.triangleCount(), reference->triangleCount());
+    fromMesh.buildFromMesh(nullptr);
+}
 
 TEST(GroundModel, CellIndicesHoldTheFarEdgeInsideTheGrid)
 {

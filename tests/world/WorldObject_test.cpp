@@ -40,7 +40,7 @@ struct SceneFolder : ::testing::Test {
         inFolder = std::make_unique<ScopedDirectory>(folder.string());
         ASSERT_TRUE(inFolder->ok());
         setup.objectVisibility = 50000;
-        scene = std::make_unique<SceneBase>(0, setup);
+        scene = std::make_unique<SceneBase>(setup);
     }
     void TearDown() override
     {
@@ -177,7 +177,7 @@ TEST_F(SceneFolder, HandWrittenBlockIsReadWithFlagBitsAndScaleLimit)
     ASSERT_TRUE(plain.readSceneBlock(unit, scene.get()));
     EXPECT_FALSE(plain.isScaled);
     EXPECT_EQ(plain.model, o.model); // shared through the cache
-    EXPECT_EQ(static_cast<int>(scene->cachedModels.size()), 1);
+    EXPECT_EQ(scene->modelCount(), 1);
 }
 
 TEST_F(SceneFolder, ShapeFileBesideTheModelOrABoxWithoutOne)
@@ -227,7 +227,7 @@ TEST_F(SceneFolder, NullMeansNoModelAndIsNeverLoaded)
     EXPECT_EQ(o.model, nullptr);
     EXPECT_FALSE(o.modelFileName);
     EXPECT_EQ(o.collisionModel, nullptr);
-    EXPECT_EQ(static_cast<int>(scene->cachedModels.size()), 0);
+    EXPECT_EQ(scene->modelCount(), 0);
     std::ostringstream out;
     o.writeSceneBlock(out);
     EXPECT_NE(out.str().find("\tNULL  \t"), std::string::npos);

@@ -1,0 +1,213 @@
+// Synthesises the program's sounds into <content folder>/sounds as canonical
+// PCM wave files (a 16-byte format chunk first, then the data chunk): 16-bit
+// mono at 22050 Hz, the primary buffer's rate. Mono also suits the effect
+// sounds, which the scenes play as 3D sounds.
+//
+// usage: volantrix-sounds <content folder>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 22050;
+
+// Deterministic noise, so every build writes the same files.
+class Noise {
+public:
+    double next() {
+        state_ = state_ * 1664525u + 1013904223u;
+        return static_cast<double>(state_ >> 8) / 8388608.0 - 1.0;
+    }
+
+private:
+    std::uint32_t state_ = 12345u;
+};
+
+// One-pole filters for shaping noise.
+struct LowPass {
+    double a, y = 0;
+    explicit LowPass(double cutoffHz) : a(1 - std::exp(-2 * M_PI * cutoffHz / kRate)) {}
+    double operator()(double x) { return y += a * (x - y); }
+};
+
+struct HighPass {
+    LowPass low;
+    explicit HighPass(double cutoffHz) : low(cutoffHz) {}
+    double operator()(double x) { return x - low(x); }
+};
+
+using Samples = std::vector<double>;
+
+Samples silence(double seconds) { return Samples(static_cast<std::size_t>(seconds * kRate), 0.0); }
+
+double env(double t, double attack, double decay) {
+    return t < attack ? t / attack : std::exp(-(t - attack) / decay);
+}
+
+bool writeWave(const std::string& path, Samples s) {
+    double peak = 1e-9;
+    for (double v : s)
+        peak = std::max(peak, std::fabs(v));
+    // Fade the last 5 ms so no file ends in a click.
+    std::size_t fade = std::min<std::size_t>(s.size(), kRate / 200);
+    for (std::size_t i = 0; i < fade; ++i)
+        s[s.size() - 1 - i] *= static_cast<double>(i) / fade;
+    std::vector<std::uint8_t> out;
+    auto u16 = [&](unsigned v) {
+        out.push_back(v & 0xFF);
+        out.push_back((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](std::uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(t[i]));
+    };
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(s.size() * 2);
+    tag("RIFF");
+    u32(36 + dataBytes);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    tag("data");
+    u32(dataBytes);
+    for (double v : s) {
+        long q = std::lround(v / peak * 0.89 * 32767);
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(q, -32768L, 32767L))));
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+Samples click() {
+    // A short, soft mechanical tick for every menu button.
+    Samples s = silence(0.045);
+    Noise n;
+    HighPass hp(1500);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        s[i] = 0.6 * std::sin(2 * M_PI * 2400 * t) * env(t, 0.0005, 0.006)
+            + 0.5 * hp(n.next()) * env(t, 0.0002, 0.003) + 0.25 * std::sin(2 * M_PI * 900 * t) * env(t, 0.001, 0.012);
+    }
+    return s;
+}
+
+Samples gunshot() {
+    Samples s = silence(0.35);
+    Noise n;
+    LowPass body(2500), thump(180);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double crack = n.next() * env(t, 0.0005, 0.012);
+        double blast = body(n.next()) * env(t, 0.002, 0.06) * 2.0;
+        double low = thump(n.next()) * env(t, 0.003, 0.09) * 6.0 + std::sin(2 * M_PI * 70 * t) * env(t, 0.002, 0.05) * 0.6;
+        s[i] = crack + blast + low;
+    }
+    return s;
+}
+
+Samples impact() {
+    Samples s = silence(0.25);
+    Noise n;
+    LowPass dull(900);
+    HighPass grit(3000);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double thud = std::sin(2 * M_PI * (120 - 200 * t) * t) * env(t, 0.001, 0.04);
+        double body = dull(n.next()) * env(t, 0.001, 0.05) * 3.0;
+        double debris = grit(n.next()) * env(t, 0.005, 0.03) * 0.4 * (0.6 + 0.4 * std::sin(t * 900));
+        s[i] = thud + body + debris;
+    }
+    return s;
+}
+
+Samples splash() {
+    // A body hitting water: a slap, a rushing swell, then scattered drops.
+    Samples s = silence(1.1);
+    Noise n;
+    LowPass rush(1800), slapLow(600);
+    HighPass hiss(400);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        double slap = slapLow(n.next()) * env(t, 0.002, 0.05) * 3.0;
+        double swell = hiss(rush(n.next())) * env(t, 0.06, 0.28) * 2.2;
+        s[i] = slap + swell;
+    }
+    Noise drops;
+    for (int k = 0; k < 26; ++k) {
+        double start = 0.12 + 0.8 * (0.5 + 0.5 * drops.next()) * (0.4 + 0.6 * k / 26.0);
+        double freq = 900 + 1400 * (0.5 + 0.5 * drops.next());
+        double amp = 0.25 * (1.0 - k / 30.0);
+        for (std::size_t i = static_cast<std::size_t>(start * kRate); i < s.size(); ++i) {
+            double t = static_cast<double>(i) / kRate - start;
+            if (t > 0.05)
+                break;
+            // Rising pitch gives the "plip" of a drop.
+            s[i] += amp * std::sin(2 * M_PI * freq * (1 + 6 * t) * t) * env(t, 0.001, 0.012);
+        }
+    }
+    return s;
+}
+
+Samples breakage() {
+    // Balsa and plastic snapping: a sharp crack followed by splintering.
+    Samples s = silence(0.6);
+    Noise n;
+    HighPass sharp(2500);
+    LowPass wood(3500);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        double t = static_cast<double>(i) / kRate;
+        s[i] = sharp(n.next()) * env(t, 0.0003, 0.008) * 1.5
+            + std::sin(2 * M_PI * 310 * t) * env(t, 0.001, 0.03) * 0.5;
+    }
+    Noise crackles;
+    for (int k = 0; k < 14; ++k) {
+        double start = 0.02 + 0.35 * std::pow(k / 14.0, 1.4) + 0.01 * crackles.next();
+        double amp = 0.9 * std::exp(-k / 6.0);
+        for (std::size_t i = static_cast<std::size_t>(std::max(0.0, start) * kRate); i < s.size(); ++i) {
+            double t = static_cast<double>(i) / kRate - start;
+            if (t > 0.04)
+                break;
+            s[i] += amp * wood(crackles.next()) * env(t, 0.0005, 0.006) * 2.5;
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <content folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = std::string(argv[1]) + "/sounds/";
+    struct {
+        const char* name;
+        Samples (*make)();
+    } const sounds[] = {{"button.wav", click}, {"bulletFire.wav", gunshot}, {"bulletHit.wav", impact},
+        {"watersplash.wav", splash}, {"breakage.wav", breakage}};
+    int failed = 0;
+    for (const auto& s : sounds)
+        if (!writeWave(dir + s.name, s.make())) {
+            std::fprintf(stderr, "cannot write %s%s\n", dir.c_str(), s.name);
+            ++failed;
+        }
+    return failed == 0 ? 0 : 1;
+}
