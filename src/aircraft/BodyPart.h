@@ -50,6 +50,18 @@ public:
     void writeSceneBlock(std::ostream& out) override;
     bool readSceneBlock(std::istream& in, SceneBase* scene) override;
 
+    // --- Drawing (BodyPartDrawing.cpp)
+    void drawModel(Renderer* renderer) override;
+    void drawReceivedShadows(Renderer* renderer) override;
+    void cullByDistance(const Vector3& eye) override;
+    // The chrome-like environment reflection over the mesh.
+    void drawReflectionPass(Renderer* renderer);
+    // The light map looked up by the camera-space normals.
+    void drawLightMapPass(Renderer* renderer);
+    // Light camera of the shadow silhouette mapped onto a shadow texture of
+    // that edge; false for a part with no shadow size to project.
+    bool shadowLightCamera(int textureSize, Matrix& out) const;
+
     // --- Part operations
     virtual BodyPart* cloneMirrored();
     virtual void copyMirroredTo(BodyPart* other);
