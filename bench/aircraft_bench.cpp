@@ -49,96 +49,90 @@ const std::string MODELS = std::string(VOLANTRIX_SOURCE_DIR) + "/tests/data/mode
 // in the state the benchmark names.
 constexpr int RELAUNCH_STEPS = 1000;
 
-void report(benchmark::State& state, long long allocated, int aircraft)
+// Times `step` once per iteration; `start` sets the run up before the first
+// step and again every RELAUNCH_STEPS steps, outside the timing.
+template <class Start, class Step>
+void runSteps(benchmark::State& state, int aircraft, Start start, Step step)
 {
+    start();
+    int n = 0;
+    long long allocated = 0;
+    for (auto _ : state) {
+        if (++n % RELAUNCH_STEPS == 0) {
+            state.PauseTiming();
+            start();
+            state.ResumeTiming();
+        }
+        const long long before = allocations.load(std::memory_order_relaxed);
+        step();
+        allocated += allocations.load(std::memory_order_relaxed) - before;
+    }
     const double steps = static_cast<double>(state.iterations());
     state.counters["sim_s_per_s"] = benchmark::Counter(steps * FlightTest::STEP, benchmark::Counter::kIsRate);
     state.counters["allocs_per_step"] = static_cast<double>(allocated) / steps;
     state.counters["aircraft"] = aircraft;
 }
 
-void cruise(FlightTest& test)
+bool loadOrSkip(benchmark::State& state, FlightTest& test, const char* name)
 {
-    test.launch(150.0f, 15.0f, true);
-    test.setChannel(ServoMixer::CHANNEL_THROTTLE, 0.6f);
+    if (test.load(MODELS, name) == 0)
+        return true;
+    state.SkipWithError("test model does not load");
+    return false;
 }
 
 void BM_TrainerCruise(benchmark::State& state)
 {
     FlightTest test;
-    if (test.load(MODELS, "TestTrainer") != 0) {
-        state.SkipWithError("TestTrainer does not load");
+    if (!loadOrSkip(state, test, "TestTrainer"))
         return;
-    }
-    cruise(test);
-    int n = 0;
-    long long allocated = 0;
-    for (auto _ : state) {
-        if (++n % RELAUNCH_STEPS == 0) {
-            state.PauseTiming();
-            cruise(test);
-            state.ResumeTiming();
-        }
-        const long long before = allocations.load(std::memory_order_relaxed);
-        test.step();
-        allocated += allocations.load(std::memory_order_relaxed) - before;
-    }
-    report(state, allocated, 1);
+    runSteps(
+        state, 1,
+        [&] {
+            test.launch(150.0f, 15.0f, true);
+            test.setChannel(ServoMixer::CHANNEL_THROTTLE, 0.6f);
+        },
+        [&] { test.step(); });
 }
 
 void BM_TrainerParked(benchmark::State& state)
 {
     FlightTest test;
-    if (test.load(MODELS, "TestTrainer") != 0) {
-        state.SkipWithError("TestTrainer does not load");
+    if (!loadOrSkip(state, test, "TestTrainer"))
         return;
-    }
-    test.launch(0.2f, 0, false);
-    for (int i = 0; i < 50; ++i)
-        test.step();
-    long long allocated = 0;
-    for (auto _ : state) {
-        // Kept awake: a parked model that falls asleep would measure nothing.
-        test.model->enableBodies();
-        const long long before = allocations.load(std::memory_order_relaxed);
-        test.step();
-        allocated += allocations.load(std::memory_order_relaxed) - before;
-    }
-    report(state, allocated, 1);
+    runSteps(
+        state, 1,
+        [&] {
+            test.launch(0.2f, 0, false);
+            for (int i = 0; i < 50; ++i)
+                test.step();
+        },
+        [&] {
+            // Kept awake: a parked model that falls asleep would measure nothing.
+            test.model->enableBodies();
+            test.step();
+        });
 }
 
 void BM_HelicopterHover(benchmark::State& state)
 {
     FlightTest test;
-    if (test.load(MODELS, "TestHeli") != 0) {
-        state.SkipWithError("TestHeli does not load");
+    if (!loadOrSkip(state, test, "TestHeli"))
         return;
-    }
-    test.spinUp();
-    test.holdHover(5.0f, FlightTest::HOVER_HEIGHT);
-    long long allocated = 0;
-    int n = 0;
-    for (auto _ : state) {
-        if (++n % RELAUNCH_STEPS == 0) {
-            state.PauseTiming();
+    runSteps(
+        state, 1,
+        [&] {
             test.spinUp();
             test.holdHover(5.0f, FlightTest::HOVER_HEIGHT);
-            state.ResumeTiming();
-        }
-        const long long before = allocations.load(std::memory_order_relaxed);
-        test.holdHover(FlightTest::STEP, FlightTest::HOVER_HEIGHT);
-        allocated += allocations.load(std::memory_order_relaxed) - before;
-    }
-    report(state, allocated, 1);
+        },
+        [&] { test.holdHover(FlightTest::STEP, FlightTest::HOVER_HEIGHT); });
 }
 
 void BM_EightTrainers(benchmark::State& state)
 {
     FlightTest test;
-    if (test.load(MODELS, "TestTrainer") != 0) {
-        state.SkipWithError("TestTrainer does not load");
+    if (!loadOrSkip(state, test, "TestTrainer"))
         return;
-    }
     std::vector<FlyingModel*> trainers{test.model};
     for (int i = 1; i < 8; ++i) {
         FlyingModel* m = test.scene->createFlyingModel<FlyingModel>();
@@ -148,30 +142,19 @@ void BM_EightTrainers(benchmark::State& state)
         }
         trainers.push_back(m);
     }
-    auto launchAll = [&] {
-        for (std::size_t i = 0; i < trainers.size(); ++i) {
-            FlyingModel* m = trainers[i];
-            m->resetModel();
-            m->placeAt(Vector3(static_cast<float>(i) * 20.0f, 150.0f, 0));
-            m->startEngines();
-            m->setModelVelocity(Vector3(0, 0, 15.0f));
-            m->servoMixer.setControlInput(ServoMixer::CHANNEL_THROTTLE, 600);
-        }
-    };
-    launchAll();
-    long long allocated = 0;
-    int n = 0;
-    for (auto _ : state) {
-        if (++n % RELAUNCH_STEPS == 0) {
-            state.PauseTiming();
-            launchAll();
-            state.ResumeTiming();
-        }
-        const long long before = allocations.load(std::memory_order_relaxed);
-        test.step();
-        allocated += allocations.load(std::memory_order_relaxed) - before;
-    }
-    report(state, allocated, 8);
+    runSteps(
+        state, 8,
+        [&] {
+            for (std::size_t i = 0; i < trainers.size(); ++i) {
+                FlyingModel* m = trainers[i];
+                m->resetModel();
+                m->placeAt(Vector3(static_cast<float>(i) * 20.0f, 150.0f, 0));
+                m->startEngines();
+                m->setModelVelocity(Vector3(0, 0, 15.0f));
+                m->servoMixer.setControlInput(ServoMixer::CHANNEL_THROTTLE, 600);
+            }
+        },
+        [&] { test.step(); });
 }
 
 BENCHMARK(BM_TrainerCruise)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
