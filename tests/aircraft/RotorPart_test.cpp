@@ -227,6 +227,31 @@ TEST_F(RotorTest, PrecessionTurnsAndDampsTheCrossShaftRotation)
     EXPECT_EQ(dBodyGetAngularVel(model->mainBodyId())[0], 1.0);
 }
 
+// The gyro's gain jumps to full above 55 % shaft speed; the pilot's full
+// rudder fades the rate term out.
+TEST_F(RotorTest, TailGyroGainAndPilotFade)
+{
+    load("TestHeli");
+    ASSERT_NE(tail, nullptr);
+    tail->headingHold = 0;
+    tail->leverVelocity = Vector3(0, 100, 0);
+    struct Case {
+        float shaftPercent, rudder, pitch;
+    };
+    // pitchMax 15, gyro gain 1: the rate term saturates at 15 g squared.
+    const Case cases[] = {{56, 0, -15.0f}, {55, 0, -15.0f * 0.3025f}, {100, 1, 0}, {100, -1, 0}};
+    for (const Case& c : cases) {
+        engine->shaftOmega = c.shaftPercent * 0.01f * engine->maxOmega;
+        model->servoMixer.positions[3] = c.rudder;
+        tail->applyTailGyro(engine, Vector3(), Vector3());
+        EXPECT_NEAR(tail->tailPitch, c.pitch, 1e-3f) << c.shaftPercent << " " << c.rudder;
+    }
+    // Other rotors have no gyro.
+    rotor->tailPitch = 3;
+    rotor->applyTailGyro(engine, Vector3(), Vector3());
+    EXPECT_EQ(rotor->tailPitch, 3.0f);
+}
+
 TEST_F(RotorTest, PrecessionDampingIsValidatedWhenRead)
 {
     load("TestHeli");
