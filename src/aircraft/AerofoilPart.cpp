@@ -163,8 +163,10 @@ void AerofoilPart::coefficientsAt(float& lift, float& drag, float& moment, float
     int lo = 0, hi = 0;
     findSegment(a, lo, hi);
 
+    // Past the stall the controls weaken with the angle; never strengthen,
+    // which a degenerate table could ask for at small angles.
     if ((lo < 2 || hi > 6) && a != 0)
-        liftIncrement = liftIncrement / (std::fabs(a) * 0.05f);
+        liftIncrement = liftIncrement / std::max(std::fabs(a) * 0.05f, 1.0f);
 
     // Whole degrees below the angle (floor, so negative angles take the
     // entries on either side of them); +90 reads the separate end value.

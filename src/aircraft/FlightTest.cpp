@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "aircraft/EnginePart.h"
 #include "aircraft/FlyingModel.h"
@@ -21,6 +19,10 @@ namespace {
 constexpr float GROUND_HALF_SIZE = 5000.0f;
 constexpr float LAUNCH_HEIGHT = 150.0f;
 constexpr float MAX_SPEED = 60.0f;
+// Below this height a run ends before it meets the ground.
+constexpr float GROUND_CLEARANCE = 10.0f;
+// Sine of the nose-up attitude the climb run holds.
+constexpr float CLIMB_ATTITUDE = 0.15f;
 
 int steps(float seconds) { return static_cast<int>(std::lround(seconds / FlightTest::STEP)); }
 
@@ -40,18 +42,25 @@ int FlightTest::load(const std::string& modelsFolder, const std::string& name)
     ground->addTriangle(a, b, c);
     ground->addTriangle(a, c, d);
     scene->groundModel = std::move(ground);
+    // The ground builds its lookup on first use: not in the middle of a run.
+    scene->groundHeightAt(0, 0);
 
     model = scene->createFlyingModel<FlyingModel>();
     if (!model)
         return MODEL_FILE_ERROR;
+    return addModel(modelsFolder, name, model);
+}
+
+int FlightTest::addModel(const std::string& modelsFolder, const std::string& name, FlyingModel* target)
+{
     const std::string previous = currentDirectory();
     if (!changeDirectory(modelsFolder))
         return -1;
-    const int result = model->loadModelFile(name, nullptr, nullptr);
+    const int result = target->loadModelFile(name, nullptr, nullptr);
     changeDirectory(previous);
     if (result != 0)
         return result;
-    model->addToScene(scene.get());
+    target->addToScene(scene.get());
     return 0;
 }
 
@@ -103,9 +112,6 @@ bool FlightTest::outOfBounds()
 {
     const Vector3 v = velocity();
     const Vector3 p = position();
-    static int tick = 0;
-    if (std::getenv("FT_TRACE") && (++tick % 100 == 0))
-        std::fprintf(stderr, "DBG p %.1f %.1f %.1f v %.2f %.2f %.2f pitch %.3f roll %.3f\n", p.x, p.y, p.z, v.x, v.y, v.z, pitch(), roll());
     const float speed = vector3Length(v);
     return !std::isfinite(speed) || speed > MAX_SPEED || std::fabs(roll()) > 0.8f || std::fabs(pitch()) > 0.8f ||
            !std::isfinite(p.y) || p.y < 1.0f;
@@ -123,24 +129,31 @@ GlideRun FlightTest::glide(float seconds, float elevator)
     const int settle = total / 3;
     Vector3 start;
     double speedSum = 0;
-    for (int i = 0; i < total; ++i) {
+    int done = 0;
+    // A steep glide may reach the ground first: measured up to there.
+    while (done < total && !(done > settle && position().y < GROUND_CLEARANCE)) {
         step();
         if (outOfBounds()) {
             run.diverged = true;
             return run;
         }
-        if (i == settle)
+        if (done == settle)
             start = position();
-        if (i > settle)
+        if (done > settle)
             speedSum += vector3Length(velocity());
+        ++done;
+    }
+    if (done <= settle + 1) {
+        run.diverged = true;
+        return run;
     }
     const Vector3 end = position();
-    const float measured = static_cast<float>(total - settle - 1) * STEP;
+    const float measured = static_cast<float>(done - settle - 1) * STEP;
     const float drop = start.y - end.y;
     const float dx = end.x - start.x, dz = end.z - start.z;
     run.glideRatio = drop > 0 ? std::sqrt(dx * dx + dz * dz) / drop : 0.0f;
     run.sinkRate = drop / measured;
-    run.airspeed = static_cast<float>(speedSum / (total - settle - 1));
+    run.airspeed = static_cast<float>(speedSum / (done - settle - 1));
     return run;
 }
 
@@ -152,14 +165,18 @@ PoweredRun FlightTest::powered(float seconds, bool level)
     const int settle = total / 2;
     float startHeight = 0;
     float integral = 0;
+    float previousRoll = roll();
     for (int i = 0; i < total; ++i) {
-        if (level) {
-            // Down elevator (tail lift) lowers the nose: climbing asks for more.
-            const float vy = velocity().y;
-            const float error = (LAUNCH_HEIGHT - position().y) * 0.2f - vy;
-            integral = std::clamp(integral + error * STEP * 0.05f, -1.0f, 1.0f);
-            setChannel(1, -(error * 0.05f + integral));
-        }
+        // Wings level against the propeller's torque: aileron lifts the right wing.
+        const float r = roll();
+        setChannel(0, 2.0f * r + 20.0f * (r - previousRoll));
+        previousRoll = r;
+        // Up elevator (tail lift down) raises the nose. Level flight holds the
+        // launch height; the climb holds a nose-up attitude.
+        const float error = level ? (LAUNCH_HEIGHT - position().y) * 0.2f - velocity().y
+                                  : (CLIMB_ATTITUDE - pitch()) * 10.0f;
+        integral = std::clamp(integral + error * STEP * 0.05f, -1.0f, 1.0f);
+        setChannel(1, -(error * 0.05f + integral));
         step();
         if (outOfBounds()) {
             run.diverged = true;
@@ -188,27 +205,29 @@ float FlightTest::stallSpeed()
     return lowest;
 }
 
-HoverRun FlightTest::hover(float seconds)
+void FlightTest::spinUp()
 {
-    HoverRun run;
     launch(0.3f, 0, true);
     setChannel(6, 1.0f);
     setChannel(ServoMixer::CHANNEL_THROTTLE, -1.0f);
-    // Spin-up on the ground at the lowest collective.
+    hoverCollective = -0.2f;
     for (int i = 0; i < steps(4.0f); ++i)
         step();
+    previousPitch = pitch();
+    previousRoll = roll();
+}
 
-    const float targetHeight = 3.0f;
-    float collective = -0.2f;
-    float previousPitch = pitch(), previousRoll = roll();
+HoverRun FlightTest::holdHover(float seconds, float height)
+{
+    HoverRun run;
     double collectiveSum = 0, powerSum = 0, speedSum = 0;
     int measured = 0;
     const int total = steps(seconds);
     for (int i = 0; i < total; ++i) {
         const Vector3 p = position(), v = velocity();
-        const float climbWanted = std::clamp((targetHeight - p.y) * 0.8f, -1.0f, 1.0f);
-        collective = std::clamp(collective + (climbWanted - v.y) * 0.3f * STEP, -1.0f, 1.0f);
-        setChannel(ServoMixer::CHANNEL_THROTTLE, collective + (climbWanted - v.y) * 0.1f);
+        const float climbWanted = std::clamp((height - p.y) * 0.8f, -1.0f, 1.0f);
+        hoverCollective = std::clamp(hoverCollective + (climbWanted - v.y) * 0.3f * STEP, -1.0f, 1.0f);
+        setChannel(ServoMixer::CHANNEL_THROTTLE, hoverCollective + (climbWanted - v.y) * 0.1f);
         // Level the disc against drift: more lift on the side that is low.
         const float rollWanted = std::clamp(-0.05f * v.x, -0.1f, 0.1f);
         const float pitchWanted = std::clamp(0.05f * v.z, -0.1f, 0.1f);
@@ -222,29 +241,49 @@ HoverRun FlightTest::hover(float seconds)
             return run;
         if (i > total / 2) {
             collectiveSum += model->servoMixer.position(ServoMixer::CHANNEL_THROTTLE);
-            float power = 0, speed = 0;
             for (int e = 0; e < model->engineCount; ++e) {
                 const EnginePart* engine = model->engines[e];
-                power += -engine->loadTorque * engine->shaftOmega;
+                // The rotors' load of this step waits on the shaft for the engine's next step.
+                powerSum += -engine->loadTorque * engine->shaftOmega;
             }
-            for (int k = 0; k < model->numParts; ++k)
-                if (model->parts[k]->partType == PART_ROTOR && model->parts[k]->role != RotorPart::ROLE_TAIL_ROTOR) {
-                    speed = static_cast<RotorPart*>(model->parts[k])->rotorSpeed;
-                    break;
-                }
-            powerSum += power;
-            speedSum += speed;
+            if (const RotorPart* rotor = mainRotor())
+                speedSum += rotor->rotorSpeed;
             ++measured;
         }
     }
-    const Vector3 p = position();
-    run.held = std::fabs(p.y - targetHeight) < 1.0f && measured > 0;
+    run.held = std::fabs(position().y - height) < 1.0f && measured > 0;
     if (measured > 0) {
         run.collective = static_cast<float>(collectiveSum / measured);
         run.shaftPower = static_cast<float>(powerSum / measured);
         run.rotorSpeed = static_cast<float>(speedSum / measured);
     }
+    return run;
+}
 
+RotorPart* FlightTest::mainRotor()
+{
+    for (int k = 0; k < model->numParts; ++k)
+        if (model->parts[k]->partType == PART_ROTOR && model->parts[k]->role != RotorPart::ROLE_TAIL_ROTOR)
+            return static_cast<RotorPart*>(model->parts[k]);
+    return nullptr;
+}
+
+float FlightTest::yawRate()
+{
+    const dReal* w = dBodyGetAngularVel(model->mainBodyId());
+    return static_cast<float>(w[1]);
+}
+
+float FlightTest::heading()
+{
+    const dReal* r = dBodyGetRotation(model->mainBodyId());
+    return std::atan2(static_cast<float>(r[2]), static_cast<float>(r[10]));
+}
+
+HoverRun FlightTest::hover(float seconds)
+{
+    spinUp();
+    HoverRun run = holdHover(seconds, HOVER_HEIGHT);
     // Full collective from the hover.
     setChannel(ServoMixer::CHANNEL_THROTTLE, 1.0f);
     for (int i = 0; i < steps(2.0f); ++i)

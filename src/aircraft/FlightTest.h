@@ -57,6 +57,7 @@ struct FlightFigures {
 class FlightTest {
 public:
     static constexpr float STEP = 0.01f;
+    static constexpr float HOVER_HEIGHT = 3.0f;
 
     FlightTest();
     ~FlightTest();
@@ -65,6 +66,8 @@ public:
 
     // Loads model `name` from the models folder; 0 or the loader's code.
     int load(const std::string& modelsFolder, const std::string& name);
+    // Loads another model into the same scene (made by the scene's createFlyingModel).
+    int addModel(const std::string& modelsFolder, const std::string& name, FlyingModel* target);
     bool helicopter() const;
 
     // Hands-off (or with a fixed elevator) glide with the engines off.
@@ -73,7 +76,14 @@ public:
     PoweredRun powered(float seconds, bool level);
     // Engines off, elevator pulled slowly until the speed stops falling.
     float stallSpeed();
+    // Hover at HOVER_HEIGHT, then the climb at full collective.
     HoverRun hover(float seconds);
+    // A helicopter on the ground with its rotor run up at low collective.
+    void spinUp();
+    // Holds a hover at the height by collective and cyclic; the tail's gyro
+    // holds the heading.
+    HoverRun holdHover(float seconds, float height);
+    RotorPart* mainRotor();
     FlightFigures measureAll();
 
     // Puts the model at a height with a forward speed and its servos neutral.
@@ -85,12 +95,19 @@ public:
     // Sine of pitch (nose up positive) and of roll (right wing down positive).
     float pitch();
     float roll();
+    // World yaw rate (rad/s) and heading (radians, 0 along +z).
+    float yawRate();
+    float heading();
 
     std::unique_ptr<Scene> scene;
     FlyingModel* model = nullptr;
 
 private:
     bool outOfBounds();
+
+    float hoverCollective = 0;
+    float previousPitch = 0;
+    float previousRoll = 0;
 };
 
 } // namespace vx

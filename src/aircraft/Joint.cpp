@@ -21,6 +21,20 @@ constexpr float PI_F = 3.1415927f;
 constexpr float GEAR_UP = 0.2f;
 constexpr float GEAR_DOWN = -0.2f;
 
+bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// An axis the physics engine can normalise.
+bool usableAxis(const Vector3& v) { return finite(v) && vector3LengthSq(v) > 1e-8f; }
+
+bool finite(const Matrix& m)
+{
+    for (const auto& row : m.m)
+        for (float x : row)
+            if (!std::isfinite(x))
+                return false;
+    return true;
+}
+
 bool parallel(const Vector3& a, const Vector3& b)
 {
     return vector3LengthSq(vector3Cross(a, b)) <= 1e-8f * vector3LengthSq(a) * vector3LengthSq(b);
@@ -123,8 +137,11 @@ void Joint::createOdeJoint()
         return;
     const dBodyID parentBody = parentPart->bodyId;
     const dBodyID childBody = childPart->bodyId;
-    // The engine aborts on a joint between a body and itself.
-    if (!parentBody || !childBody || parentBody == childBody)
+    // The engine aborts on a joint between a body and itself, and cannot
+    // normalise a zero axis.
+    if (!parentBody || !childBody || parentBody == childBody || !finite(anchorOffset))
+        return;
+    if ((jointType == JOINT_HINGE || jointType == JOINT_SLIDER || jointType == JOINT_HINGE2) && !usableAxis(axis1))
         return;
     switch (jointType) {
     case JOINT_BALL:
@@ -162,7 +179,7 @@ void Joint::createOdeJoint()
         break;
     case JOINT_HINGE2: {
         // The engine aborts on parallel or zero hinge-2 axes.
-        if (parallel(axis1, axis2) || vector3LengthSq(axis1) == 0 || vector3LengthSq(axis2) == 0)
+        if (!usableAxis(axis2) || parallel(axis1, axis2))
             return;
         odeJoint = dJointCreateHinge2(physicsWorld, jointGroup);
         dJointAttach(odeJoint, parentBody, childBody);
@@ -303,12 +320,15 @@ void Joint::placeChild()
     m(3, 1) = childPart->offset.y;
     m(3, 2) = childPart->offset.z;
     m = matrixMultiply(m, matrixTranslation(-anchor.x, -anchor.y, -anchor.z));
-    if (vector3LengthSq(axis1) > 0)
+    if (usableAxis(axis1) && std::isfinite(jointAngle))
         m = matrixMultiply(m, matrixRotationAxis(axis1, static_cast<float>(jointAngle)));
     m = matrixMultiply(m, matrixTranslation(anchor.x, anchor.y, anchor.z));
     m = matrixMultiply(m, matrixTranslation(-parentPart->offset.x, -parentPart->offset.y, -parentPart->offset.z));
     m = matrixMultiply(m, parentPart->inverseOrientation);
     m = matrixMultiply(m, parentPart->worldMatrix);
+    // Out-of-range file values must not reach the physics engine as a pose.
+    if (!finite(m))
+        return;
     childPart->worldMatrix = m;
     childPart->drawMatrix = m;
     childPart->setBodyPosition(Vector3(m(3, 0), m(3, 1), m(3, 2)));
