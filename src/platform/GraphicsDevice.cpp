@@ -1,6 +1,8 @@
 #include "platform/GraphicsDevice.h"
 
 #include "host/window/Window.h"
+#include "platform/BitmapFont.h"
+#include "platform/Canvas.h"
 
 namespace vx {
 
@@ -8,8 +10,13 @@ GraphicsDevice::GraphicsDevice(Window* window) : window_(window) {}
 
 GraphicsDevice::~GraphicsDevice()
 {
-    if (backBuffer_)
-        backBuffer_->release();
+    for (BitmapFont*& font : fonts_) {
+        delete font;
+        font = nullptr;
+    }
+    // The canvas holds the back buffer's reference.
+    delete canvas_;
+    canvas_ = nullptr;
     backBuffer_ = nullptr;
     delete device_;
     device_ = nullptr;
@@ -141,9 +148,10 @@ GfxResult GraphicsDevice::initDeviceObjects(const GfxPresentParameters& p)
     GfxResult r = device_->getBackBuffer(0, &backBuffer_);
     if (gfxFailed(r))
         return r;
+    canvas_ = new Canvas(backBuffer_, device_);
     backBufferFormat_ = p.backBufferFormat;
-    width_ = int(backBuffer_->desc().width);
-    height_ = int(backBuffer_->desc().height);
+    width_ = canvas_->canvasWidth();
+    height_ = canvas_->canvasHeight();
     createInfoFont();
     device_->showCursor(true);
     device_->getDeviceCaps(caps_);
@@ -188,8 +196,9 @@ int GraphicsDevice::infoFontHeight(int width, int height)
 
 GfxResult GraphicsDevice::createInfoFont()
 {
-    // TODO(#10): slot 0 := a BitmapFont "Verdana" of infoFontHeight(width_, height_), glyph texture made on the device.
-    return GFXERR_NOTAVAILABLE;
+    delete fonts_[0];
+    fonts_[0] = new BitmapFont("Verdana", uint32_t(infoFontHeight(width_, height_)), 0);
+    return fonts_[0]->createGlyphTexture(device_);
 }
 
 GfxResult GraphicsDevice::setDeviceCursor(const GfxCursorBitmap& cursor)

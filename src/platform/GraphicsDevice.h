@@ -68,8 +68,8 @@ private:
     GfxDevice* device_ = nullptr;
     uint32_t adapter_ = 0;
     Window* window_;
-    // TODO(#10): the information font and the back-buffer canvas are made
-    // here once BitmapFont and Canvas exist; both pointers are owned.
+    // Owned: slot 0 holds the information font; the canvas holds the back
+    // buffer's reference.
     std::array<BitmapFont*, FONT_SLOTS> fonts_{};
     GfxSurface* backBuffer_ = nullptr;
     Canvas* canvas_ = nullptr;

@@ -1,0 +1,127 @@
+#pragma once
+// One hidden 800 x 600 window with its graphics device and renderer for a
+// whole test binary: the GL libraries lose track of their allocations when
+// windows come and go, so a run keeps a single one.
+
+#include "host/fonts/FontRenderer.h"
+#include "host/window/Window.h"
+#include "platform/GraphicsDevice.h"
+#include "platform/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vx::test {
+
+// The program's font from the build's content folder, or the system copy it is made from.
+inline std::string testFontFile()
+{
+    const std::string shipped = std::string(VOLANTRIX_CONTENT_DIR) + "/fonts/Tallowmere.ttf";
+    std::error_code error;
+    if (std::filesystem::is_regular_file(shipped, error))
+        return shipped;
+    return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+struct SharedDevice {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<GraphicsDevice> graphics;
+    std::unique_ptr<Renderer> renderer;
+    GfxDevice* device = nullptr;
+};
+
+constexpr int SHARED_WIDTH = 800;
+constexpr int SHARED_HEIGHT = 600;
+
+// Kept for the life of the process, never torn down.
+inline SharedDevice& sharedDevice()
+{
+    static SharedDevice* shared = [] {
+        auto* s = new SharedDevice;
+        setProgramFontFile(testFontFile());
+        WindowConfig config;
+        config.title = "device test";
+        config.width = SHARED_WIDTH;
+        config.height = SHARED_HEIGHT;
+        config.visible = false;
+        config.resizable = false;
+        s->window = Window::create(config);
+        if (!s->window)
+            return s;
+        s->graphics = std::make_unique<GraphicsDevice>(s->window.get());
+        if (gfxFailed(s->graphics->initDirect3D()) || gfxFailed(s->graphics->createDevice(false, 0, 0, true, false))) {
+            s->graphics.reset();
+            return s;
+        }
+        s->renderer = std::make_unique<Renderer>(s->graphics.get());
+        s->device = s->graphics->device();
+        return s;
+    }();
+    return *shared;
+}
+
+// The back buffer as 0xAARRGGBB words, top row first.
+inline std::vector<uint32_t> readBackBuffer(GraphicsDevice& graphics)
+{
+    GfxSurface* bb = graphics.backBuffer();
+    const GfxSurfaceDesc& d = bb->desc();
+    std::vector<uint32_t> out(size_t(d.width) * d.height);
+    GfxLockedRect locked;
+    EXPECT_EQ(bb->lockRect(locked, nullptr, LOCK_READONLY), GFX_OK);
+    for (uint32_t y = 0; y < d.height; ++y)
+        unpackPixels(static_cast<const uint8_t*>(locked.bits) + size_t(y) * uint32_t(locked.pitch), d.width, d.format,
+                     &out[size_t(y) * d.width]);
+    bb->unlockRect();
+    return out;
+}
+
+// A texture filled with 0xAARRGGBB texels, top row first.
+inline GfxTexture* makeTexture(GfxDevice* device, uint32_t width, uint32_t height, const std::vector<uint32_t>& texels)
+{
+    GfxTexture* texture = nullptr;
+    if (gfxFailed(device->createTexture(width, height, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &texture)))
+        return nullptr;
+    GfxLockedRect locked;
+    if (gfxFailed(texture->lockRect(0, locked, nullptr, 0))) {
+        texture->release();
+        return nullptr;
+    }
+    for (uint32_t y = 0; y < height; ++y)
+        packPixels(&texels[size_t(y) * width], width, FMT_A8R8G8B8,
+                   static_cast<uint8_t*>(locked.bits) + size_t(y) * uint32_t(locked.pitch));
+    texture->unlockRect(0);
+    return texture;
+}
+
+// Largest channel difference of two 0xRRGGBB colours.
+inline int channelDistance(uint32_t a, uint32_t b)
+{
+    int d = 0;
+    for (int s = 0; s < 24; s += 8)
+        d = std::max(d, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+    return d;
+}
+
+class SharedDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SharedDevice& s = sharedDevice();
+        ASSERT_NE(s.graphics, nullptr) << "no GL device";
+        graphics = s.graphics.get();
+        renderer = s.renderer.get();
+        device = s.device;
+    }
+
+    GraphicsDevice* graphics = nullptr;
+    Renderer* renderer = nullptr;
+    GfxDevice* device = nullptr;
+};
+
+} // namespace vx::test
