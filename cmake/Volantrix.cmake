@@ -25,13 +25,13 @@ function(volantrix_tests subsystem)
   set(exe test_${subsystem})
   add_executable(${exe} ${sources})
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${exe} PRIVATE ${ARGN} vx_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${exe} PRIVATE
     VOLANTRIX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     VOLANTRIX_CONTENT_DIR="${VOLANTRIX_CONTENT_DIR}"
     VOLANTRIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${VOLANTRIX_TEST_ENV}" TIMEOUT 600)
+    PROPERTIES TIMEOUT 600)
 endfunction()
 
 # volantrix_generated_content(<outputs>...): files a tools/ generator writes

@@ -1,0 +1,40 @@
+// Entry of every test binary: headless drivers and the sanitizer options are
+// set here rather than through CTest, so a binary run by hand behaves the same.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+extern "C" {
+
+const char* __asan_default_options() { return "abort_on_error=1:detect_leaks=1"; }
+const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+// Allocations the system libraries keep for the life of the process.
+const char* __lsan_default_suppressions()
+{
+    return "leak:libGLX_mesa\n"
+           "leak:libGL.so\n"
+           "leak:libGLX.so\n"
+           "leak:swrast_dri\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:libEGL\n"
+           "leak:libdbus\n"
+           "leak:libX11\n"
+           "leak:libfontconfig\n"
+           "leak:libSDL2\n"
+           "leak:libopenal\n"
+           "leak:libpulse\n"
+           "leak:libasound\n";
+}
+
+} // extern "C"
+
+int main(int argc, char** argv)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
