@@ -38,6 +38,27 @@ void normalizeDirection(StartPosition& record)
     record.directionZ = d.z;
 }
 
+// How far a model's bounding sphere can be from where it ends the step at
+// any pose of the swept test: the translation's change plus the change the
+// turn gives the centre (an arc of at most half a turn stays within its chord).
+float sweepReach(const CollisionModel& model)
+{
+    const Matrix& from = model.previousTransform();
+    const Matrix& to = model.currentTransform();
+    const Vector3 shift(to.m[3][0] - from.m[3][0], to.m[3][1] - from.m[3][1], to.m[3][2] - from.m[3][2]);
+    const Vector3 start = vector3TransformCoord(model.localCentre(), from);
+    return vector3Length(shift) + vector3Length(model.worldCentre() - start - shift);
+}
+
+// False when the two bounding spheres stay apart at every pose of the step,
+// so the swept test could find nothing.
+bool sweptSpheresMayMeet(const CollisionModel& a, const CollisionModel& b)
+{
+    const float reach = a.radius() + b.radius() + sweepReach(a) + sweepReach(b);
+    const float margin = 1e-3f * reach + 1e-4f;
+    return vector3LengthSq(a.worldCentre() - b.worldCentre()) <= (reach + margin) * (reach + margin);
+}
+
 constexpr int TUBE_RING = 50;
 constexpr int TUBE_QUADS = 49;
 
@@ -248,9 +269,9 @@ void SceneBase::addThermal(const ThermalRecord& record)
         std::copy(quad, quad + 6, indices + i * 6);
     }
     MeshMaterial material;
-    material.diffuse = {0.85f, 0, 0.1f, 0.25f};
-    material.ambient = material.diffuse;
-    material.power = 50;
+    material.material.diffuse = {0.85f, 0, 0.1f, 0.25f};
+    material.material.ambient = material.material.diffuse;
+    material.material.power = 50;
 
     std::unique_ptr<Mesh> mesh;
     if (createMeshFromArrays(mesh, renderer, vertices, indices, 2 * TUBE_RING, TUBE_QUADS * 6, &material, 1) != 0)
@@ -287,6 +308,46 @@ Mesh* SceneBase::getModel(const std::string& fileName)
     cachedModelNames.push_back(fileName);
     cachedModels.push_back(std::move(mesh));
     return cachedModels.back().get();
+}
+
+// ---- ground model ----
+
+void SceneBase::buildGroundModel()
+{
+    const auto isTerrain = [](const WorldObject* o) {
+        return o && o->model && (o->objectType == TER_SPLAT || o->objectType == TER_SQUARE);
+    };
+    float minX = 1000000, maxX = -1000000, minZ = 1000000, maxZ = -1000000;
+    int triangles = 0;
+    for (const WorldObject* object : objects) {
+        if (!isTerrain(object))
+            continue;
+        const Vector3& lo = object->model->boxMinimum();
+        const Vector3& hi = object->model->boxMaximum();
+        minX = std::min(minX, lo.x);
+        maxX = std::max(maxX, hi.x);
+        minZ = std::min(minZ, lo.z);
+        maxZ = std::max(maxZ, hi.z);
+        triangles += object->model->faceCount();
+    }
+    if (triangles == 0)
+        minX = maxX = minZ = maxZ = 0;
+
+    windField.groundModel = nullptr;
+    groundModel = std::make_unique<GroundModel>(triangles, minX, maxX, minZ, maxZ);
+    for (WorldObject* object : objects) {
+        if (isTerrain(object))
+            groundModel->buildFromMesh(object->model);
+    }
+    windField.groundModel = groundModel.get();
+
+    const float width = maxX - minX, depth = maxZ - minZ;
+    if (!photoSky) {
+        viewRange = std::sqrt(width * width / 4 + depth * depth / 4);
+        viewRangeSq = viewRange * viewRange * 1.25f;
+    }
+    if (setup.terrainExtent && width != 0 && depth != 0)
+        groundModel->wrap = true;
 }
 
 // ---- per-frame and per-step ----
@@ -343,7 +404,8 @@ int SceneBase::gatherContacts(WorldObject* a, WorldObject* b)
             water->collectSurfaceFloatContacts(positions, normals, depths, count, a->collisionModel);
         else
             water->collectFloatContacts(positions, normals, depths, count, a->collisionModel);
-    } else if (a->collisionModel && b->collisionModel) {
+    } else if (a->collisionModel && b->collisionModel
+               && sweptSpheresMayMeet(*a->collisionModel, *b->collisionModel)) {
         a->collisionModel->sweptContacts(positions, normals, depths, count, *b->collisionModel);
     }
     return std::min(count, CONTACT_LIST_CAPACITY);
@@ -393,7 +455,7 @@ float SceneBase::standardObjectTopAt(const Vector3& point) const
     if (cell < 0)
         return 0.0f;
     float top = 0.0f;
-    for (GridCellNode* node = staticGrid->cellAt(cell).first; node; node = node->next) {
+    for (GridCellNode* node = staticGrid->cell(cell % staticGrid->nx, cell / staticGrid->nx).first; node; node = node->next) {
         WorldObject* object = node->object;
         CollisionModel* model = object->collisionModel;
         if (!object->isCollidable || !model || object->objectType != STANDARD || !model->containsPoint(point))

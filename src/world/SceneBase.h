@@ -72,6 +72,8 @@ public:
     // tries again) or a new name when the cache is full.
     Mesh* getModel(const std::string& fileName);
     int modelCount() const { return static_cast<int>(cachedModels.size()); }
+    // The ground model from every terrain mesh (TER_SPLAT, TER_SQUARE) in list order.
+    void buildGroundModel();
     void animateObjects(float dt);
 
     float groundHeightAt(float x, float z) const;

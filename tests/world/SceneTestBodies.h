@@ -40,7 +40,6 @@ public:
         updateCollisionShape();
         updateCollisionShape();
     }
-    ~TestBox() override { delete collisionModel; }
 
     SceneAircraft* owningAircraft() override { return owner; }
     void onCollision(const Vector3*, const Vector3* normals, const float*, int count, WorldObject* other) override

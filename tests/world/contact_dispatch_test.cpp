@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "GroundTestMesh.h"
 #include "SceneTestBodies.h"
 #include "world/ContactDispatch.h"
 #include "world/Scene.h"
@@ -205,6 +206,53 @@ TEST(CollideObjects, AStaticPartnerHoldsTheBodyToTheWorld)
     EXPECT_GT(dBodyGetNumJoints(box.bodyId), 0);
     EXPECT_EQ(dBodyGetNumJoints(wall.bodyId), 0) << "a STANDARD object is no physics side";
     EXPECT_TRUE(wall.feedbackSides.empty());
+}
+
+} // namespace
+} // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+Matrix randomPose(TestRandom& random, float spread)
+{
+    const Matrix turn = matrixRotationYawPitchRoll(random.uniform(-3, 3), random.uniform(-1.5f, 1.5f),
+                                                   random.uniform(-3, 3));
+    return matrixMultiply(turn, matrixTranslation(random.uniform(-spread, spread), random.uniform(-spread, spread),
+                                                  random.uniform(-spread, spread)));
+}
+
+// The scene skips pairs whose spheres cannot meet during the step; that must
+// never lose a contact the swept test would have found.
+TEST(CollideObjects, FindsWhatTheSweptTestFindsForMovingAndTurningPairs)
+{
+    Scene scene(0, SceneSetup());
+    TestRandom random(11);
+    int touching = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        TestBox a(Vector3(0.3f, 0.2f, 0.6f), 1, Vector3());
+        TestBox b(Vector3(0.5f, 0.5f, 0.2f), 1, Vector3());
+        a.objectType = b.objectType = STANDARD;
+        // Off-centre models: their turns move their centres along arcs.
+        for (TestBox* box : {&a, &b}) {
+            delete box->collisionModel;
+            const Vector3 offset(random.uniform(-1, 1), random.uniform(-1, 1), random.uniform(-1, 1));
+            const ShapeBounds bounds{offset - box->halfExtents, offset + box->halfExtents, offset,
+                                     vector3Length(box->halfExtents)};
+            box->collisionModel = new CollisionModel(bounds);
+            box->collisionModel->setModelTransform(randomPose(random, 1.5f));
+            box->collisionModel->setModelTransform(randomPose(random, 1.5f));
+        }
+        Vector3 positions[CONTACT_LIST_CAPACITY], normals[CONTACT_LIST_CAPACITY];
+        float depths[CONTACT_LIST_CAPACITY];
+        int expected = 0;
+        a.collisionModel->sweptContacts(positions, normals, depths, expected, *b.collisionModel);
+        scene.collideObjects(&a, &b);
+        EXPECT_EQ(a.collisionCalls > 0 ? a.lastCount : 0, expected) << "trial " << trial;
+        touching += expected > 0;
+    }
+    EXPECT_GT(touching, 40) << "too few pairs touch to tell";
+    EXPECT_LT(touching, 300) << "too few pairs stay apart to tell";
 }
 
 } // namespace

@@ -182,7 +182,7 @@ TEST(Thermals, SixteenThermalsEachWithATube)
     EXPECT_NEAR(tube->model->boxMaximum().x, 70, 1e-3f);
     // Ring vertices lie every 360/49 degrees, so none reaches 180.
     EXPECT_NEAR(tube->model->boxMinimum().x, 10 + 60 * std::cos(24 * 2 * PI / 49), 1e-3f);
-    EXPECT_FLOAT_EQ(tube->model->meshMaterials()[0].diffuse.r, 0.85f);
+    EXPECT_FLOAT_EQ(tube->model->meshMaterials()[0].material.diffuse.r, 0.85f);
 }
 
 TEST(Heights, WaterGroundAndStandardObjects)
@@ -321,6 +321,66 @@ TEST(SceneLifecycle, ThreeFlightsInARow)
         EXPECT_EQ(physicsWorld, nullptr);
         EXPECT_TRUE(physicsLibraryOpen()) << "the library stays open for the next flight";
     }
+}
+
+} // namespace
+} // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// A square of terrain: two triangles at height y over [x0, x1] x [z0, z1].
+std::unique_ptr<Mesh> terrainSquare(float x0, float x1, float z0, float z1, float y)
+{
+    const MeshVertex vertices[4] = {{x0, y, z0, 0, 1, 0, 0, 0}, {x0, y, z1, 0, 1, 0, 0, 1},
+                                    {x1, y, z1, 0, 1, 0, 1, 1}, {x1, y, z0, 0, 1, 0, 1, 0}};
+    const std::uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    MeshMaterial material;
+    std::unique_ptr<Mesh> mesh;
+    EXPECT_EQ(createMeshFromArrays(mesh, nullptr, vertices, indices, 4, 6, &material, 1), 0);
+    return mesh;
+}
+
+TEST(GroundFromTerrain, TerrainMeshesMakeTheGroundAndTheViewRange)
+{
+    SceneSetup setup;
+    setup.terrainExtent = 1;
+    SceneBase scene(0, setup);
+    auto west = terrainSquare(-100, 0, -50, 50, 4);
+    auto east = terrainSquare(0, 200, -50, 50, 6);
+    auto roof = terrainSquare(-10, 10, -10, 10, 30);
+    WorldObject* objects[3] = {objectOfType(TER_SQUARE), objectOfType(TER_SPLAT), objectOfType(STANDARD)};
+    objects[0]->setModel(west.get());
+    objects[1]->setModel(east.get());
+    objects[2]->setModel(roof.get());
+    for (WorldObject* o : objects)
+        scene.addObject(o);
+
+    scene.buildGroundModel();
+    ASSERT_NE(scene.groundModel, nullptr);
+    EXPECT_EQ(scene.groundModel->triangleCount(), 4) << "only terrain meshes count";
+    EXPECT_EQ(scene.groundModel->minX, -100.0f);
+    EXPECT_EQ(scene.groundModel->maxX, 200.0f);
+    EXPECT_NEAR(scene.groundHeightAt(-5, 5), 4, 1e-4f);
+    EXPECT_NEAR(scene.groundHeightAt(5, 5), 6, 1e-4f);
+    EXPECT_TRUE(scene.groundModel->wrap);
+    EXPECT_NEAR(scene.viewRange, std::sqrt(150.0f * 150.0f + 50.0f * 50.0f), 1e-3f);
+    EXPECT_NEAR(scene.viewRangeSq, scene.viewRange * scene.viewRange * 1.25f, 1e-1f);
+    EXPECT_EQ(scene.windField.groundModel, scene.groundModel.get());
+}
+
+TEST(GroundFromTerrain, NoTerrainGivesAnEmptyGround)
+{
+    SceneSetup setup;
+    setup.terrainExtent = 1;
+    SceneBase scene(0, setup);
+    scene.buildGroundModel();
+    ASSERT_NE(scene.groundModel, nullptr);
+    EXPECT_EQ(scene.groundModel->triangleCount(), 0);
+    EXPECT_EQ(scene.groundModel->minX, 0.0f);
+    EXPECT_EQ(scene.groundModel->maxZ, 0.0f);
+    EXPECT_FALSE(scene.groundModel->wrap) << "nothing to repeat";
+    EXPECT_EQ(scene.groundHeightAt(3, 3), 0.0f);
 }
 
 } // namespace
