@@ -1,7 +1,5 @@
 #include "scenery/SceneFinaliser.h"
 
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "platform/Mesh.h"
@@ -16,11 +14,6 @@
 namespace vx {
 
 namespace {
-
-bool isTerrain(const WorldObject* object)
-{
-    return object && (object->objectType == TER_SPLAT || object->objectType == TER_SQUARE);
-}
 
 // Eight copies of every patch read from the file, around the terrain, sharing
 // its meshes. The object list grows while the copies are made, so the walk
@@ -69,44 +62,9 @@ void addTerrainExtentCopies(SceneBase& scene, SplatTerrainRenderer& terrain)
 
 } // namespace
 
-void buildGroundModel(SceneBase& scene)
-{
-    float minX = 1000000.0f, maxX = -1000000.0f, minZ = 1000000.0f, maxZ = -1000000.0f;
-    int triangles = 0;
-    for (const WorldObject* object : scene.objects) {
-        if (!isTerrain(object) || !object->model)
-            continue;
-        const Mesh& mesh = *object->model;
-        minX = std::min(minX, mesh.boxMinimum().x);
-        maxX = std::max(maxX, mesh.boxMaximum().x);
-        minZ = std::min(minZ, mesh.boxMinimum().z);
-        maxZ = std::max(maxZ, mesh.boxMaximum().z);
-        triangles += mesh.faceCount();
-    }
-    if (triangles == 0)
-        minX = maxX = minZ = maxZ = 0;
-
-    scene.windField.groundModel = nullptr;
-    scene.groundModel = std::make_unique<GroundModel>(triangles, minX, maxX, minZ, maxZ);
-    for (const WorldObject* object : scene.objects) {
-        if (isTerrain(object) && object->model)
-            scene.groundModel->buildFromMesh(object->model);
-    }
-    scene.windField.groundModel = scene.groundModel.get();
-
-    if (!scene.photoSky) {
-        const float hx = (maxX - minX) * 0.5f;
-        const float hz = (maxZ - minZ) * 0.5f;
-        scene.viewRange = std::sqrt(hx * hx + hz * hz);
-        scene.viewRangeSq = scene.viewRange * scene.viewRange * 1.25f;
-    }
-    if (scene.setup.terrainExtent && maxX - minX != 0.0f && maxZ - minZ != 0.0f)
-        scene.groundModel->wrap = true;
-}
-
 void finaliseScene(SceneBase& scene, Renderer* meshRenderer)
 {
-    buildGroundModel(scene);
+    scene.buildGroundModel();
 
     SplatTerrainRenderer* terrain = scene.splatRenderer.get();
     if (terrain && !terrain->patches.empty()) {
@@ -118,8 +76,7 @@ void finaliseScene(SceneBase& scene, Renderer* meshRenderer)
             addTerrainExtentCopies(scene, *terrain);
     }
 
-    // The static objects, in list order; the culling tree is built over them
-    // once it exists, the grid takes the collidable ones.
+    // The static objects in list order; the collidable ones go into the static grid.
     std::vector<WorldObject*> statics;
     for (WorldObject* object : scene.objects) {
         if (object && !object->isDynamic)

@@ -8,11 +8,6 @@ namespace vx {
 class SceneBase;
 class Renderer;
 
-// The ground model over every TER_SPLAT and TER_SQUARE mesh (mesh
-// coordinates), the view range of a modelled landscape, and the repeat of the
-// ground when the terrain extends.
-void buildGroundModel(SceneBase& scene);
-
 // Coverage meshes are made through meshRenderer (their materials' textures
 // come from its cache); the one-argument form uses the program's renderer.
 void finaliseScene(SceneBase& scene, Renderer* meshRenderer);
