@@ -187,6 +187,7 @@ TEST(SceneHeader, MalformedValuesAndNonPositiveGridsAreRefused)
     const std::pair<const char*, const char*> cases[] = {
         {"COLUMNS 60", "COLUMNS 0"},
         {"ROWS 60", "ROWS -3"},
+        {"COLUMNS 60 ROWS 60", "COLUMNS 2000 ROWS 2000"},
         {"GRIDW 1200", "GRIDW 0"},
         {"GRIDD 1200", "GRIDD -10"},
         {"NEAR 0.5", "NEAR x"},
