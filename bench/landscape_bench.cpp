@@ -96,6 +96,25 @@ SceneSetup detailed()
     return setup;
 }
 
+// The generated landscape as the current directory, or the benchmark skipped without a device.
+Landscape* ready(benchmark::State& state, std::unique_ptr<ScopedDirectory>& inside)
+{
+    Landscape& l = landscape();
+    if (!l.graphics) {
+        state.SkipWithError("no graphics device");
+        return nullptr;
+    }
+    inside = std::make_unique<ScopedDirectory>(l.folder.path.string());
+    return &l;
+}
+
+std::unique_ptr<Scene> loadField()
+{
+    LandscapeLoadOptions options;
+    options.a8l8Supported = [] { return true; };
+    return loadLandscape3D("field.scn", detailed(), nullptr, options);
+}
+
 // The stream just after the header, and a scene holding what it says.
 struct Parsed {
     std::istringstream in;
@@ -123,12 +142,11 @@ BENCHMARK(BM_ParseHeader)->Unit(benchmark::kMicrosecond);
 // Objects with their meshes read from the terrain folder (a new scene has an empty mesh cache).
 void BM_ObjectSectionAndMeshes(benchmark::State& state)
 {
-    Landscape& l = landscape();
-    if (!l.graphics) {
-        state.SkipWithError("no graphics device");
+    std::unique_ptr<ScopedDirectory> inside;
+    Landscape* field = ready(state, inside);
+    if (!field)
         return;
-    }
-    const ScopedDirectory inside(l.folder.path.string());
+    Landscape& l = *field;
     const std::string objects = l.text.substr(l.text.find("TYPE "));
     for (auto _ : state) {
         SceneBase scene(0, detailed());
@@ -141,12 +159,11 @@ BENCHMARK(BM_ObjectSectionAndMeshes)->Unit(benchmark::kMillisecond);
 
 void BM_GroundModel(benchmark::State& state)
 {
-    Landscape& l = landscape();
-    if (!l.graphics) {
-        state.SkipWithError("no graphics device");
+    std::unique_ptr<ScopedDirectory> inside;
+    Landscape* field = ready(state, inside);
+    if (!field)
         return;
-    }
-    const ScopedDirectory inside(l.folder.path.string());
+    Landscape& l = *field;
     SceneBase scene(0, detailed());
     attachSplatRenderer(scene);
     std::istringstream in(l.text.substr(l.text.find("TYPE ")));
@@ -158,20 +175,13 @@ void BM_GroundModel(benchmark::State& state)
 }
 BENCHMARK(BM_GroundModel)->Unit(benchmark::kMillisecond);
 
-// The whole load, and the share of it finalisation takes (ground model,
-// mask scans, coverage meshes, grids).
 void BM_WholeLoad(benchmark::State& state)
 {
-    Landscape& l = landscape();
-    if (!l.graphics) {
-        state.SkipWithError("no graphics device");
+    std::unique_ptr<ScopedDirectory> inside;
+    if (!ready(state, inside))
         return;
-    }
-    const ScopedDirectory inside(l.folder.path.string());
-    LandscapeLoadOptions options;
-    options.a8l8Supported = [] { return true; };
     for (auto _ : state) {
-        std::unique_ptr<Scene> scene = loadLandscape3D("field.scn", detailed(), nullptr, options);
+        std::unique_ptr<Scene> scene = loadField();
         benchmark::DoNotOptimize(scene.get());
         state.PauseTiming();
         scene.reset();
@@ -180,17 +190,15 @@ void BM_WholeLoad(benchmark::State& state)
 }
 BENCHMARK(BM_WholeLoad)->Unit(benchmark::kMillisecond);
 
+// Finalisation alone: ground model, mask scans, coverage meshes and grids.
 void BM_Finalisation(benchmark::State& state)
 {
-    Landscape& l = landscape();
-    if (!l.graphics) {
-        state.SkipWithError("no graphics device");
+    std::unique_ptr<ScopedDirectory> inside;
+    Landscape* field = ready(state, inside);
+    if (!field)
         return;
-    }
-    const ScopedDirectory inside(l.folder.path.string());
-    LandscapeLoadOptions options;
-    options.a8l8Supported = [] { return true; };
-    std::unique_ptr<Scene> loaded = loadLandscape3D("field.scn", detailed(), nullptr, options);
+    Landscape& l = *field;
+    std::unique_ptr<Scene> loaded = loadField();
     for (auto _ : state)
         finaliseScene(*loaded, l.meshRenderer.get());
 }
@@ -199,15 +207,12 @@ BENCHMARK(BM_Finalisation)->Unit(benchmark::kMillisecond);
 // One terrain draw of every patch at 1024 x 768, seen from a pilot's height.
 void BM_TerrainPass(benchmark::State& state)
 {
-    Landscape& l = landscape();
-    if (!l.graphics) {
-        state.SkipWithError("no graphics device");
+    std::unique_ptr<ScopedDirectory> inside;
+    Landscape* field = ready(state, inside);
+    if (!field)
         return;
-    }
-    const ScopedDirectory inside(l.folder.path.string());
-    LandscapeLoadOptions options;
-    options.a8l8Supported = [] { return true; };
-    std::unique_ptr<Scene> scene = loadLandscape3D("field.scn", detailed(), nullptr, options);
+    Landscape& l = *field;
+    std::unique_ptr<Scene> scene = loadField();
     SplatTerrainRenderer& terrain = *scene->splatRenderer;
     Renderer& r = *l.meshRenderer;
     const Vector3 eye(FIELD / 2, 2, FIELD / 2 - 100);

@@ -4,15 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
-#include "LandscapeBuilder.h"
-#include "host/files/Files.h"
-#include "scenery/Landscape3D.h"
+#include "LandscapeFixture.h"
 #include "scenery/SplatTerrainRenderer.h"
-#include "support/shared_device.h"
-#include "shell/Globals.h"
 #include "widgets/UiTexture.h"
 #include "world/GroundModel.h"
 #include "world/ObjectGrid.h"
@@ -235,50 +230,22 @@ TEST(SoundBlock, RecordsAreKeptInFileOrderAndBounded)
 
 // ---- whole loads from a generated folder ----
 
-class LandscapeLoad : public test::SharedDeviceTest {
+class LandscapeLoad : public test::LandscapeFolderTest {
 protected:
     void SetUp() override
     {
-        SharedDeviceTest::SetUp();
-        graphicsDevice = graphics;
-        vx::renderer = renderer;
-        previous = currentDirectory();
-        const std::string terrain = folder.sub("terrain");
-        const std::string splats = folder.sub("splats");
-        test::writeBmp(splats + "/basetex.bmp", 4, 4, test::solid(0xFFFF0000));
-        test::writeBmp(splats + "/basetex_combined.bmp", 4, 4, test::solid(0xFF00FF00));
-        test::writeTga(splats + "/detailmap.tga", 8, 8, test::solid(0x80808080));
+        LandscapeFolderTest::SetUp();
+        test::writeBmp(splatsDir + "/basetex.bmp", 4, 4, test::solid(0xFFFF0000));
+        test::writeBmp(splatsDir + "/basetex_combined.bmp", 4, 4, test::solid(0xFF00FF00));
+        test::writeTga(splatsDir + "/detailmap.tga", 8, 8, test::solid(0x80808080));
         for (const char* layer : {"grass", "rock"}) {
-            test::writeBmp(splats + "/" + layer + ".bmp", 4, 4, test::solid(0xFF0000FF));
-            test::writeTga(splats + "/" + layer + ".tga", 4, 4, test::solid(0xFFFFFFFF));
+            test::writeBmp(splatsDir + "/" + layer + ".bmp", 4, 4, test::solid(0xFF0000FF));
+            test::writeTga(splatsDir + "/" + layer + ".tga", 4, 4, test::solid(0xFFFFFFFF));
         }
-        test::writeTga(terrain + "/shadowmap.tga", 4, 4, test::solid(0xFFFFFFFF));
-        test::writeBmp(terrain + "/bumpmap.bmp", 8, 8, [](int x, int) { return x < 4 ? 0xFF000000u : 0xFFFFFFFFu; });
-        writeXFile(terrain + "/patch.x", test::patchMesh(0, 0, 10, 10, 2, 0, 0, 10, 10));
-        ASSERT_TRUE(changeDirectory(folder.path.string()));
-    }
-    void TearDown() override
-    {
-        changeDirectory(previous);
-        graphicsDevice = nullptr;
-        vx::renderer = nullptr;
-    }
-
-    void writeScene(const test::SceneFileSpec& spec)
-    {
-        std::ofstream(folder.path / "field.scn") << test::sceneFileText(spec);
-    }
-
-    std::unique_ptr<Scene> load(const SceneSetup& setup, int* queries = nullptr)
-    {
-        LandscapeLoadOptions options;
-        options.a8l8Supported = [queries] {
-            if (queries)
-                ++*queries;
-            return true;
-        };
-        options.soundRecords = &sounds;
-        return loadLandscape3D("field.scn", setup, nullptr, options);
+        test::writeTga(terrainDir + "/shadowmap.tga", 4, 4, test::solid(0xFFFFFFFF));
+        test::writeBmp(terrainDir + "/bumpmap.bmp", 8, 8,
+                       [](int x, int) { return x < 4 ? 0xFF000000u : 0xFFFFFFFFu; });
+        writeXFile(terrainDir + "/patch.x", test::patchMesh(0, 0, 10, 10, 2, 0, 0, 10, 10));
     }
 
     static std::uint32_t firstTexel(const UiTexture* texture)
@@ -293,9 +260,6 @@ protected:
         return argb;
     }
 
-    test::TempFolder folder{"landscape"};
-    std::string previous;
-    std::vector<SceneSoundRecord> sounds;
 };
 
 TEST_F(LandscapeLoad, LayerCountZeroAsksTheDeviceNothing)

@@ -3,16 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 
-#include "LandscapeBuilder.h"
-#include "host/files/Files.h"
+#include "LandscapeFixture.h"
 #include "platform/Mesh.h"
-#include "scenery/Landscape3D.h"
 #include "scenery/SplatPatch.h"
 #include "scenery/SplatTerrainRenderer.h"
-#include "shell/Globals.h"
-#include "support/shared_device.h"
 #include "widgets/UiTexture.h"
 #include "world/GroundModel.h"
 #include "world/Scene.h"
@@ -240,36 +235,7 @@ TEST_F(SplatDevice, FadedDetailLevelsAreTransparentFromTheFadeLevelDown)
 
 // ---- generated landscapes ----
 
-class GeneratedTerrain : public test::SharedDeviceTest {
-protected:
-    void SetUp() override
-    {
-        SharedDeviceTest::SetUp();
-        graphicsDevice = graphics;
-        vx::renderer = renderer;
-        previous = currentDirectory();
-        terrainDir = folder.sub("terrain");
-        splatsDir = folder.sub("splats");
-        ASSERT_TRUE(changeDirectory(folder.path.string()));
-    }
-    void TearDown() override
-    {
-        changeDirectory(previous);
-        graphicsDevice = nullptr;
-        vx::renderer = nullptr;
-    }
-
-    std::unique_ptr<Scene> load(const test::SceneFileSpec& spec, const SceneSetup& setup)
-    {
-        std::ofstream(folder.path / "field.scn") << test::sceneFileText(spec);
-        LandscapeLoadOptions options;
-        options.a8l8Supported = [] { return true; };
-        return loadLandscape3D("field.scn", setup, nullptr, options);
-    }
-
-    test::TempFolder folder{"terrain"};
-    std::string previous, terrainDir, splatsDir;
-};
+using GeneratedTerrain = test::LandscapeFolderTest;
 
 TEST_F(GeneratedTerrain, TerrainExtentGivesNineTimesThePatchesSharingOneSetOfMeshes)
 {
