@@ -1,7 +1,10 @@
-#include <cstdio>
+// The simulator: start-up with its first screen, then shut-down.
+#include "FirstScreen.h"
+#include "shell/Startup.h"
 
 int main()
 {
-    std::fprintf(stderr, "volantrix: the simulator is not built yet\n");
-    return 1;
+    vx::StartupConfig config;
+    config.firstScreen = [] { return std::make_unique<vx::FirstScreen>(); };
+    return vx::runSimulator(config);
 }

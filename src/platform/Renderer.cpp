@@ -1,5 +1,6 @@
 #include "platform/Renderer.h"
 
+#include "host/files/Files.h"
 #include "host/image/TextureLoader.h"
 #include "platform/GraphicsDevice.h"
 
@@ -249,8 +250,12 @@ GfxTexture* Renderer::loadTextureWithFormat(const std::string& fileName, GfxForm
     }
     if (count_ >= TEXTURE_CACHE_SIZE)
         return nullptr;
+    // Names come from content files: plain relative names only, found without regard to case.
+    const std::optional<std::string> path = findPlainName(fileName);
+    if (!path)
+        return nullptr;
     GfxTexture* texture = nullptr;
-    if (gfxFailed(createTextureFromFileEx(device_, fileName, IMAGE_DEFAULT, IMAGE_DEFAULT, mipLevels, 0, format,
+    if (gfxFailed(createTextureFromFileEx(device_, *path, IMAGE_DEFAULT, IMAGE_DEFAULT, mipLevels, 0, format,
                                           POOL_MANAGED, IMAGE_DEFAULT, IMAGE_DEFAULT, 0, &texture)))
         return nullptr;
     textures_[size_t(count_)] = texture;

@@ -1,5 +1,7 @@
 #include "world/PhysicsWorld.h"
 
+#include <cstdlib>
+
 namespace vx {
 
 dWorldID physicsWorld = nullptr;
@@ -14,8 +16,12 @@ bool libraryOpen = false;
 
 bool initPhysicsLibrary()
 {
+    static bool closeAtExit = false;
     if (!libraryOpen)
         libraryOpen = dInitODE2(0) != 0;
+    // The library is closed at exit even when the shut-down path is not taken.
+    if (libraryOpen && !closeAtExit)
+        closeAtExit = std::atexit(closePhysicsLibrary) == 0;
     return libraryOpen;
 }
 

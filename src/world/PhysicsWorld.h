@@ -13,7 +13,8 @@ extern dSpaceID collisionSpace;
 extern dJointGroupID contactGroup;
 
 // Program start and exit. Both may run more than once; only the first start
-// and the first stop after it reach the library.
+// and the first stop after it reach the library. A library left open is
+// closed when the program exits.
 bool initPhysicsLibrary();
 void closePhysicsLibrary();
 bool physicsLibraryOpen();

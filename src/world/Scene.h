@@ -61,9 +61,15 @@ public:
     dContact contacts[MAX_CONTACT_JOINTS] = {};
 
 private:
+    // A pilot's start and the surface under it (flat ground at 0 without a ground model).
+    struct StartSite {
+        StartPosition start;
+        Vector3 point, heading, normal;
+        float ground = 0, water = 0;
+    };
+    // The pilot's aircraft reset upright at the origin, and its start; null for no such pilot.
+    SceneAircraft* prepareStart(int pilot, StartSite& site);
     void launch(int pilot, const Vector3& velocityScale, float verticalSpeed, float chaseRise);
-    // Ground height, normal and water level under a start point; flat ground without a ground model.
-    void startSurface(const Vector3& point, float& ground, Vector3& normal, float& water) const;
 };
 
 } // namespace vx

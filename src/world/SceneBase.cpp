@@ -182,28 +182,29 @@ void SceneBase::discardObject(WorldObject* object)
     delete object;
 }
 
+namespace {
+
+// Fills each empty slot with the last entry, as a removal outside a step does.
+template <class Entry, class SetIndex> void closeGaps(std::vector<Entry*>& list, SetIndex setIndex)
+{
+    for (std::size_t i = 0; i < list.size();) {
+        if (list[i]) {
+            ++i;
+            continue;
+        }
+        list[i] = list.back();
+        list.pop_back();
+        if (i < list.size() && list[i])
+            setIndex(list[i], static_cast<int>(i));
+    }
+}
+
+} // namespace
+
 void SceneBase::compactLists()
 {
-    for (std::size_t i = 0; i < objects.size();) {
-        if (objects[i]) {
-            ++i;
-            continue;
-        }
-        objects[i] = objects.back();
-        objects.pop_back();
-        if (i < objects.size() && objects[i])
-            objects[i]->objectIndex = static_cast<int>(i);
-    }
-    for (std::size_t i = 0; i < bodies.size();) {
-        if (bodies[i]) {
-            ++i;
-            continue;
-        }
-        bodies[i] = bodies.back();
-        bodies.pop_back();
-        if (i < bodies.size() && bodies[i])
-            bodies[i]->bodyIndex = static_cast<int>(i);
-    }
+    closeGaps(objects, [](WorldObject* o, int i) { o->objectIndex = i; });
+    closeGaps(bodies, [](PhysicsBody* b, int i) { b->bodyIndex = i; });
 }
 
 void SceneBase::endStep()

@@ -104,76 +104,67 @@ void Scene::resetAllAircraft()
         resetAircraft(pilot);
 }
 
-void Scene::startSurface(const Vector3& point, float& ground, Vector3& normal, float& water) const
+SceneAircraft* Scene::prepareStart(int pilot, StartSite& site)
 {
-    ground = 0;
-    normal = Vector3(0, 1, 0);
+    if (pilot < 0 || pilot >= MAX_PILOTS || pilot >= flyingModelCount)
+        return nullptr;
+    SceneAircraft* aircraft = flyingModels[pilot];
+    aircraft->resetModel();
+    // Measured upright at the origin: the last flight's pose would shift the lowest point.
+    aircraft->placeAt(Vector3());
+    aircraft->updateWorldMatrices();
+
+    getStartPosition(pilot, site.start);
+    site.point = Vector3(site.start.x, site.start.y, site.start.z);
+    site.heading = startHeading(site.start);
+    site.ground = 0;
+    site.normal = Vector3(0, 1, 0);
     if (groundModel)
-        ground = groundModel->heightAndNormalAt(normal, point.x, point.z);
-    water = waterLevelAt(point);
+        site.ground = groundModel->heightAndNormalAt(site.normal, site.point.x, site.point.z);
+    site.water = waterLevelAt(site.point);
+    return aircraft;
 }
 
 void Scene::resetAircraft(int pilot)
 {
-    if (pilot < 0 || pilot >= MAX_PILOTS || pilot >= flyingModelCount)
+    StartSite site;
+    SceneAircraft* aircraft = prepareStart(pilot, site);
+    if (!aircraft)
         return;
-    SceneAircraft* aircraft = flyingModels[pilot];
-    aircraft->resetModel();
-    aircraft->placeAt(Vector3());
-    aircraft->updateWorldMatrices();
-
-    StartPosition start;
-    getStartPosition(pilot, start);
-    Vector3 p(start.x, start.y, start.z);
-    const Vector3 d = startHeading(start);
-    float ground, water;
-    Vector3 normal;
-    startSurface(p, ground, normal, water);
-
-    const Matrix heading = headingMatrix(d);
+    Vector3 p = site.point;
+    const Matrix heading = headingMatrix(site.heading);
     Matrix orientation = heading;
     const float lowest = aircraft->lowestPoint();
-    if (water <= ground && start.flag) {
-        orientation = matrixMultiply(heading, groundTiltMatrix(normal));
+    if (site.water <= site.ground && site.start.flag) {
+        orientation = matrixMultiply(heading, groundTiltMatrix(site.normal));
         Vector3 q(0, 1, 0);
         if (groundModel)
             groundModel->normalAt(q, p.x, p.z);
-        p = Vector3(p.x, ground, p.z) + q * (-lowest * 1.001f);
-    } else if (start.flag) {
-        p.y = water - lowest + 0.01f;
+        p = Vector3(p.x, site.ground, p.z) + q * (-lowest * 1.001f);
+    } else if (site.start.flag) {
+        p.y = site.water - lowest + 0.01f;
     } else {
         // 1 cm above the stored height, as on water: below it the aircraft
         // would start inside whatever the height was measured on.
-        p.y = start.y - lowest + 0.01f;
+        p.y = site.start.y - lowest + 0.01f;
     }
     aircraft->setModelOrientation(orientation);
     aircraft->placeAt(p);
     aircraft->setModelVelocity(Vector3());
     aircraft->setModelAngularVelocity(Vector3());
     aircraft->startEngines();
-    views[pilot].chasePosition = p - d * 50.0f;
+    views[pilot].chasePosition = p - site.heading * 50.0f;
 }
 
 void Scene::launch(int pilot, const Vector3& velocityScale, float verticalSpeed, float chaseRise)
 {
-    if (pilot < 0 || pilot >= MAX_PILOTS || pilot >= flyingModelCount)
+    StartSite site;
+    SceneAircraft* aircraft = prepareStart(pilot, site);
+    if (!aircraft)
         return;
-    SceneAircraft* aircraft = flyingModels[pilot];
-    aircraft->resetModel();
-    // Measured upright at the origin, as for a reset: the last flight's pose
-    // would otherwise shift the height.
-    aircraft->placeAt(Vector3());
-    aircraft->updateWorldMatrices();
-
-    StartPosition start;
-    getStartPosition(pilot, start);
-    Vector3 p(start.x, start.y, start.z);
-    const Vector3 d = startHeading(start);
-    float ground, water;
-    Vector3 normal;
-    startSurface(p, ground, normal, water);
-
-    const float base = start.flag ? (water > ground ? water : ground) : start.y;
+    const Vector3& d = site.heading;
+    Vector3 p = site.point;
+    const float base = site.start.flag ? (site.water > site.ground ? site.water : site.ground) : site.start.y;
     p.y = base - aircraft->lowestPoint() + 1.7f;
     aircraft->setModelOrientation(headingMatrix(d));
     aircraft->placeAt(p);

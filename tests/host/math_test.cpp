@@ -119,3 +119,84 @@ TEST(Math, ReflectAndPlanes)
     EXPECT_NEAR(hit.y, 0, 1e-6);
     EXPECT_FALSE(planeIntersectLine(hit, ground, {0, 1, 0}, {1, 1, 0}));
 }
+
+TEST(Math, HandComputedMatrices)
+{
+    const struct {
+        const char* what;
+        Matrix got, expected;
+    } cases[] = {
+        {"look along +x", matrixLookAtLH({0, 0, 0}, {1, 0, 0}, {0, 1, 0}),
+         Matrix(0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1)},
+        {"look along +z from (1, 2, 3)", matrixLookAtLH({1, 2, 3}, {1, 2, 4}, {0, 1, 0}),
+         Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -1, -2, -3, 1)},
+        {"look down -y, up +z", matrixLookAtLH({0, 10, 0}, {0, 0, 0}, {0, 0, 1}),
+         Matrix(1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 10, 1)},
+        {"perspective 90 degrees, near 1, far 3", matrixPerspectiveFovLH(PI / 2, 1, 1, 3),
+         Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.5f, 1, 0, 0, -1.5f, 0)},
+        {"perspective 60 degrees, aspect 4/3", matrixPerspectiveFovLH(PI / 3, 4.0f / 3.0f, 0.5f, 100.5f),
+         Matrix(1.2990381f, 0, 0, 0, 0, 1.7320508f, 0, 0, 0, 0, 1.005f, 1, 0, 0, -0.5025f, 0)},
+        {"yaw 90", matrixRotationYawPitchRoll(PI / 2, 0, 0), Matrix(0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1)},
+        {"yaw 90, pitch 90", matrixRotationYawPitchRoll(PI / 2, PI / 2, 0),
+         Matrix(0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1)},
+        {"yaw, pitch and roll 90", matrixRotationYawPitchRoll(PI / 2, PI / 2, PI / 2),
+         Matrix(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1)},
+        {"ortho 4 x 2, 1 to 5", matrixOrthoLH(4, 2, 1, 5), Matrix(0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.25f, 0, 0, 0, -0.25f, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectMatrixNear(c.got, c.expected, 2e-6f);
+    }
+}
+
+TEST(Math, InverseOfScaleThenTranslationByHand)
+{
+    const Matrix m(2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 8, 0, 1, 2, 3, 1);
+    Matrix inv;
+    float det = 0;
+    ASSERT_TRUE(matrixInverse(inv, m, &det));
+    EXPECT_FLOAT_EQ(det, 64.0f);
+    expectMatrixNear(inv, Matrix(0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.125f, 0, -0.5f, -0.5f, -0.375f, 1), 1e-7f);
+    // A rotation's inverse is its transpose.
+    const Matrix r = matrixRotationYawPitchRoll(0.7f, -0.3f, 2.0f);
+    ASSERT_TRUE(matrixInverse(inv, r));
+    expectMatrixNear(inv, matrixTranspose(r), 1e-6f);
+}
+
+TEST(Math, SlerpAndQuaternionsByHand)
+{
+    // Half of 90 degrees about y: (0, sin 22.5, 0, cos 22.5).
+    const Quaternion h = quaternionSlerp({}, quaternionRotationAxis({0, 2, 0}, PI / 2), 0.5f);
+    EXPECT_NEAR(h.x, 0, 1e-7);
+    EXPECT_NEAR(h.y, 0.38268343f, 1e-6);
+    EXPECT_NEAR(h.z, 0, 1e-7);
+    EXPECT_NEAR(h.w, 0.92387953f, 1e-6);
+    // The ends are the inputs.
+    const Quaternion b = quaternionRotationAxis({1, 0, 0}, 1.0f);
+    const Quaternion e = quaternionSlerp({}, b, 1.0f);
+    EXPECT_NEAR(e.x, b.x, 1e-6);
+    EXPECT_NEAR(e.w, b.w, 1e-6);
+    // From the matrix of a quarter turn about y.
+    const Quaternion q = quaternionRotationMatrix(matrixRotationY(PI / 2));
+    EXPECT_NEAR(q.y, 0.70710678f, 1e-6);
+    EXPECT_NEAR(q.w, 0.70710678f, 1e-6);
+    EXPECT_NEAR(q.x, 0, 1e-7);
+    // Nearly equal quaternions interpolate linearly without dividing by a tiny sine.
+    const Quaternion n = quaternionSlerp({}, quaternionRotationAxis({0, 0, 1}, 1e-4f), 0.5f);
+    EXPECT_TRUE(std::isfinite(n.w));
+    EXPECT_NEAR(n.z, std::sin(0.25e-4f), 1e-7);
+}
+
+TEST(Math, TransformCoordDividesByW)
+{
+    const Matrix p = matrixPerspectiveFovLH(PI / 2, 1, 1, 3);
+    const Vector3 v = vector3TransformCoord({1, -1, 2}, p);
+    EXPECT_FLOAT_EQ(v.x, 0.5f);
+    EXPECT_FLOAT_EQ(v.y, -0.5f);
+    EXPECT_FLOAT_EQ(v.z, 0.75f);
+    // Normals ignore the translation row.
+    const Vector3 n = vector3TransformNormal({0, 1, 0}, matrixMultiply(matrixRotationX(PI / 2), matrixTranslation(5, 5, 5)));
+    EXPECT_NEAR(n.x, 0, 1e-6);
+    EXPECT_NEAR(n.y, 0, 1e-6);
+    EXPECT_NEAR(n.z, 1, 1e-6);
+}

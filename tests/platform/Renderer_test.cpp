@@ -174,6 +174,22 @@ TEST_F(RendererTest, TextureCacheSharesNamesWithoutRegardToCase)
     EXPECT_EQ(renderer->cachedTextureCount(), 0);
 }
 
+TEST_F(RendererTest, TextureNamesArePlainAndFoundWithoutRegardToCase)
+{
+    fs::create_directories("sub");
+    writeImage("sub/Bark.TGA.bmp");
+    GfxTexture* t = renderer->loadTexture("SUB/bark.tga.BMP");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(renderer->cachedTextureName(0), "SUB/bark.tga.BMP");
+    renderer->releaseTexture(t);
+    // Outside input never leaves the current folder.
+    writeImage("../vx_outside.bmp");
+    EXPECT_EQ(renderer->loadTexture("../vx_outside.bmp"), nullptr);
+    EXPECT_EQ(renderer->loadTexture((dir / "sub/Bark.TGA.bmp").string()), nullptr);
+    EXPECT_EQ(renderer->cachedTextureCount(), 0);
+    fs::remove("../vx_outside.bmp");
+}
+
 TEST_F(RendererTest, ReleasingMovesTheLastEntryIntoTheGap)
 {
     writeImage("a.bmp"), writeImage("b.bmp"), writeImage("c.bmp");

@@ -1,4 +1,5 @@
 #include "platform/BitmapFont.h"
+#include "platform/GraphicsFixture.h"
 #include "widget_fixture.h"
 #include "widgets/ScreenElement.h"
 #include "widgets/TextLabel.h"
@@ -270,7 +271,7 @@ TEST_F(ScreenElementTest, ElementColourFadesAndTintsTheImage)
     EXPECT_EQ(at(screen(), 420, 320), 0x00FF00u);
     graphics->clearTarget(0xFF0000FF);
     e.drawElement(graphics, 0x80FFFFFF);
-    EXPECT_LE(test::channelDistance(at(screen(), 420, 320), 0x8080FF), 2) << "half alpha blends over the blue";
+    EXPECT_LE(test::colourDistance(at(screen(), 420, 320), 0x8080FF), 2) << "half alpha blends over the blue";
     // Drawing leaves the states it changed as they were.
     uint32_t value = 0;
     device->getRenderState(RS_ALPHABLENDENABLE, value);
@@ -285,6 +286,7 @@ TEST_F(ScreenElementTest, ElementColourFadesAndTintsTheImage)
 
 TEST_F(ScreenElementTest, CaptionInkStaysInsideItsBox)
 {
+    EXPECT_EQ(findFontFile("Verdana", false, false), test::testFontFile()) << "captions use the shipped font";
     const char* text = "Wg\xE9q";
     TextLabel label(text, 0.2f, 0.3f, 0.4f, 0.1f, graphics, input);
     graphics->clearTarget(0xFF000000);

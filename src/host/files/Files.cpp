@@ -11,22 +11,6 @@ namespace vx {
 
 namespace {
 
-bool equalIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 std::vector<std::string> splitComponents(const std::string& name)
 {
     std::vector<std::string> parts;
@@ -52,6 +36,22 @@ bool exists(const std::string& path)
 }
 
 } // namespace
+
+bool namesEqualIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
 
 std::string currentDirectory()
 {
@@ -107,7 +107,7 @@ std::optional<std::string> findPlainName(const std::string& name)
         }
         std::optional<std::string> match;
         for (const DirectoryEntry& e : listDirectory(folder))
-            if (equalIgnoringCase(e.name, part) && (!match || e.name < *match))
+            if (namesEqualIgnoringCase(e.name, part) && (!match || e.name < *match))
                 match = e.name;
         if (!match)
             return std::nullopt;

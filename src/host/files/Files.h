@@ -29,6 +29,10 @@ private:
     bool ok_ = false;
 };
 
+// Names compared as the file system of the content's origin compares them:
+// ASCII letters without regard to case, every other byte as it is.
+bool namesEqualIgnoringCase(const std::string& a, const std::string& b);
+
 // A relative name without "..": components separated by '/' or '\'. Absolute
 // paths, empty names and ".." components are refused.
 bool isPlainName(const std::string& name);

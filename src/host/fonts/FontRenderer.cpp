@@ -46,6 +46,23 @@ bool fileExists(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
+// The program's font joins fontconfig's faces, with the aliases shipped
+// beside it (volantrix-fonts.conf) that put it first for the names we use.
+void registerProgramFont(const std::string& file)
+{
+    static std::string registered;
+    if (file == registered || !fileExists(file))
+        return;
+    registered = file;
+    FcConfig* config = FcConfigGetCurrent();
+    if (!config)
+        return;
+    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+    const std::string aliases = (std::filesystem::path(file).parent_path() / "volantrix-fonts.conf").string();
+    if (fileExists(aliases))
+        FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(aliases.c_str()), FcFalse);
+}
+
 // fontconfig's best match for the family; exact tells whether the match
 // really is that family rather than a substitute.
 std::string matchFamily(const std::string& family, bool bold, bool italic, bool& exact)
@@ -86,11 +103,12 @@ void setProgramFontFile(const std::string& path) { programFontSetting() = path; 
 
 std::string findFontFile(const std::string& family, bool bold, bool italic)
 {
+    const std::string own = programFontFile();
+    registerProgramFont(own);
     bool exact = false;
     const std::string matched = matchFamily(family, bold, italic, exact);
     if (exact && fileExists(matched))
         return matched;
-    const std::string own = programFontFile();
     if (fileExists(own))
         return own;
     return fileExists(matched) ? matched : std::string();

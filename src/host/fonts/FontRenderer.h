@@ -3,9 +3,10 @@
 // FreeType into an 8-bit coverage bitmap, with the extents the layout needs.
 // Characters are bytes of code page 1252.
 //
-// A face is found by family name through fontconfig. A name the system does
-// not have ("Verdana" on most Linux machines) falls back to the program's own
-// font file, and only without that to fontconfig's nearest match.
+// A face is found by family name through fontconfig, which also learns the
+// program's own font and the aliases shipped beside it. A name matched by no
+// face of its own ("Verdana" on most Linux machines) falls back to the
+// program's font file, and only without that to fontconfig's nearest match.
 
 #include <cstdint>
 #include <memory>

@@ -122,24 +122,20 @@ Matrix glTextureMatrix(const Matrix& t, uint32_t flags, bool generated)
     }
     const Matrix at = matrixMultiply(a, t);
     const uint32_t count = flags & 0xFF;
-    const bool projected = (flags & TTFF_PROJECTED) != 0;
+    const bool projected = (flags & TTFF_PROJECTED) != 0 && count >= 2;
     Matrix out;
     for (int r = 0; r < 4; ++r) {
         for (uint32_t c = 0; c < std::min(count, 3u); ++c)
             out.m[r][c] = at.m[r][c];
-        if (projected && count >= 2) {
+        // GL always divides by q: the projected coordinate goes there, or 1.
+        if (projected) {
             out.m[r][3] = at.m[r][count - 1];
             if (count - 1 < 3)
                 out.m[r][count - 1] = 0;
         } else {
-            out.m[r][3] = a.m[r][3] + (generated && r == 3 ? 1.0f : 0.0f);
-            if (!generated)
-                out.m[r][3] = r == 3 ? 1.0f : 0.0f;
+            out.m[r][3] = r == 3 ? 1.0f : 0.0f;
         }
     }
-    if (!projected)
-        for (int r = 0; r < 4; ++r)
-            out.m[r][3] = r == 3 ? 1.0f : 0.0f;
     return out;
 }
 
@@ -697,21 +693,30 @@ uint32_t fullChain(uint32_t w, uint32_t h)
     return levels;
 }
 
+// The formats and uses a texture may have.
+bool textureRequestValid(uint32_t usage, GfxFormat format, GfxPool pool)
+{
+    GlPixelFormat pf{};
+    if (!glPixelFormat(format, pf) || format == FMT_R8G8B8)
+        return false;
+    return !(usage & USAGE_RENDERTARGET) || (pool == POOL_DEFAULT && formatBytesPerPixel(format) >= 2 && format != FMT_V8U8);
+}
+
+// Levels 0, or more than the full chain, mean the full chain.
+uint32_t levelsOf(uint32_t levels, uint32_t width, uint32_t height)
+{
+    const uint32_t maxLevels = fullChain(width, height);
+    return levels == 0 || levels > maxLevels ? maxLevels : levels;
+}
+
 } // namespace
 
 GfxResult GfxDevice::createTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, GfxFormat format,
                                    GfxPool pool, GfxTexture** texture)
 {
-    GlPixelFormat pf{};
-    if (!texture || width == 0 || height == 0 || width > 8192 || height > 8192 || !glPixelFormat(format, pf) ||
-        format == FMT_R8G8B8)
+    if (!texture || width == 0 || height == 0 || width > 8192 || height > 8192 || !textureRequestValid(usage, format, pool))
         return GFXERR_INVALIDCALL;
-    if ((usage & USAGE_RENDERTARGET) && (pool != POOL_DEFAULT || formatBytesPerPixel(format) < 2 || format == FMT_V8U8))
-        return GFXERR_INVALIDCALL;
-    const uint32_t maxLevels = fullChain(width, height);
-    if (levels == 0 || levels > maxLevels)
-        levels = maxLevels;
-    GfxTexture* t = new GfxTexture(context_, width, height, levels, usage, format, pool);
+    GfxTexture* t = new GfxTexture(context_, width, height, levelsOf(levels, width, height), usage, format, pool);
     t->createStorage();
     *texture = t;
     return GFX_OK;
@@ -720,15 +725,9 @@ GfxResult GfxDevice::createTexture(uint32_t width, uint32_t height, uint32_t lev
 GfxResult GfxDevice::createCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, GfxFormat format, GfxPool pool,
                                        GfxCubeTexture** texture)
 {
-    GlPixelFormat pf{};
-    if (!texture || edge == 0 || edge > 4096 || !glPixelFormat(format, pf) || format == FMT_R8G8B8)
+    if (!texture || edge == 0 || edge > 4096 || !textureRequestValid(usage, format, pool))
         return GFXERR_INVALIDCALL;
-    if ((usage & USAGE_RENDERTARGET) && (pool != POOL_DEFAULT || formatBytesPerPixel(format) < 2 || format == FMT_V8U8))
-        return GFXERR_INVALIDCALL;
-    const uint32_t maxLevels = fullChain(edge, edge);
-    if (levels == 0 || levels > maxLevels)
-        levels = maxLevels;
-    GfxCubeTexture* t = new GfxCubeTexture(context_, edge, edge, levels, usage, format, pool);
+    GfxCubeTexture* t = new GfxCubeTexture(context_, edge, edge, levelsOf(levels, edge, edge), usage, format, pool);
     t->createStorage();
     *texture = t;
     return GFX_OK;
@@ -902,7 +901,7 @@ GfxResult GfxDevice::drawPrimitive(GfxPrimitiveType type, uint32_t startVertex, 
     if (uint64_t(startVertex) + n > available)
         return GFXERR_INVALIDCALL;
     draw(type, primitiveCount, stream_->data() + size_t(startVertex) * streamStride_, streamStride_, n, nullptr,
-         FMT_UNKNOWN, 0);
+         FMT_UNKNOWN);
     return GFX_OK;
 }
 
@@ -920,7 +919,7 @@ GfxResult GfxDevice::drawIndexedPrimitive(GfxPrimitiveType type, uint32_t, uint3
         return GFXERR_INVALIDCALL;
     const uint32_t vertexCount = uint32_t(available - baseVertexIndex_);
     draw(type, primitiveCount, stream_->data() + size_t(baseVertexIndex_) * streamStride_, streamStride_, vertexCount,
-         indices_->data() + size_t(startIndex) * indexSize, indices_->format(), 0);
+         indices_->data() + size_t(startIndex) * indexSize, indices_->format());
     return GFX_OK;
 }
 
@@ -929,7 +928,7 @@ GfxResult GfxDevice::drawPrimitiveUP(GfxPrimitiveType type, uint32_t primitiveCo
     const uint32_t n = indexCount(type, primitiveCount);
     if (!vertices || stride < fvfVertexSize(fvf_) || n == 0)
         return GFXERR_INVALIDCALL;
-    draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, n, nullptr, FMT_UNKNOWN, 0);
+    draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, n, nullptr, FMT_UNKNOWN);
     return GFX_OK;
 }
 
@@ -942,7 +941,7 @@ GfxResult GfxDevice::drawIndexedPrimitiveUP(GfxPrimitiveType type, uint32_t minI
         (indexFormat != FMT_INDEX16 && indexFormat != FMT_INDEX32))
         return GFXERR_INVALIDCALL;
     draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, minIndex + vertexCount, indices,
-         indexFormat, 0);
+         indexFormat);
     return GFX_OK;
 }
 
@@ -1107,6 +1106,13 @@ void GfxDevice::applyTransforms(bool pretransformed)
     }
 }
 
+bool GfxDevice::fogActive(bool pretransformed) const
+{
+    // Fog needs a mode as well as the switch; pre-transformed vertices carry no camera depth for it.
+    return renderStates_[RS_FOGENABLE] && !pretransformed &&
+           (renderStates_[RS_FOGTABLEMODE] != FOG_NONE || renderStates_[RS_FOGVERTEXMODE] != FOG_NONE);
+}
+
 bool GfxDevice::applyBumpProgram(int stages)
 {
     const auto& s0 = stageStates_[0];
@@ -1119,7 +1125,7 @@ bool GfxDevice::applyBumpProgram(int stages)
                 bitsFloat(s0[TSS_BUMPENVMAT10]), bitsFloat(s0[TSS_BUMPENVMAT11]));
     const auto& s1 = stageStates_[1];
     glUniform1i(bumpLocations_[3], s1[TSS_COLOROP] == TOP_SELECTARG1 && s1[TSS_COLORARG1] == TA_TEXTURE ? 2 : 1);
-    glUniform1i(bumpLocations_[4], renderStates_[RS_FOGENABLE] ? 1 : 0);
+    glUniform1i(bumpLocations_[4], fogActive(false) ? 1 : 0);
     return true;
 }
 
@@ -1219,7 +1225,7 @@ void applySampler(GfxBaseTexture& t, GLenum target, const std::array<uint32_t, T
 
 } // namespace
 
-void GfxDevice::applyStages(bool pretransformed, uint32_t fvf)
+void GfxDevice::applyStages(bool pretransformed)
 {
     // A stage without a texture, or disabled, ends the cascade.
     int active = 0;
@@ -1231,15 +1237,13 @@ void GfxDevice::applyStages(bool pretransformed, uint32_t fvf)
         if (active > 0 && stageStates_[0][TSS_COLOROP] == TOP_BUMPENVMAP)
             active = 0;
     }
-    const uint32_t coordSets = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
+    activeStages_ = bump ? std::min(active, 2) : active;
     for (int i = 0; i < MAX_TEXTURE_STAGES; ++i) {
         glActiveTexture(GLenum(GL_TEXTURE0 + i));
         if (i >= active || (bump && i >= 2)) {
             glDisable(GL_TEXTURE_2D);
             glDisable(GL_TEXTURE_CUBE_MAP);
             glDisable(GL_TEXTURE_GEN_S), glDisable(GL_TEXTURE_GEN_T), glDisable(GL_TEXTURE_GEN_R), glDisable(GL_TEXTURE_GEN_Q);
-            if (i >= active)
-                break;
             continue;
         }
         const auto& s = stageStates_[i];
@@ -1290,7 +1294,6 @@ void GfxDevice::applyStages(bool pretransformed, uint32_t fvf)
             glPopMatrix();
         }
         glClientActiveTexture(GLenum(GL_TEXTURE0 + i));
-        (void)coordSets;
         glMatrixMode(GL_TEXTURE);
         const uint32_t flags = s[TSS_TEXTURETRANSFORMFLAGS];
         if (flags == TTFF_DISABLE || pretransformed) {
@@ -1304,7 +1307,7 @@ void GfxDevice::applyStages(bool pretransformed, uint32_t fvf)
 }
 
 void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride,
-                     uint32_t vertexCount, const void* indices, GfxFormat indexFormat, uint32_t)
+                     uint32_t vertexCount, const void* indices, GfxFormat indexFormat)
 {
     const uint32_t fvf = fvf_;
     const bool pretransformed = (fvf & FVF_POSITION_MASK) == FVF_XYZRHW;
@@ -1324,7 +1327,7 @@ void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8
     applyTransforms(pretransformed);
     const bool lighting = !pretransformed && renderStates_[RS_LIGHTING];
     lighting ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
-    (renderStates_[RS_FOGENABLE] && !pretransformed) ? glEnable(GL_FOG) : glDisable(GL_FOG);
+    fogActive(pretransformed) ? glEnable(GL_FOG) : glDisable(GL_FOG);
 
     uint32_t offset = 0;
     glEnableClientState(GL_VERTEX_ARRAY);
@@ -1375,12 +1378,12 @@ void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8
     }
     if (fvf & FVF_SPECULAR)
         offset += 4;
-    applyStages(pretransformed, fvf);
+    applyStages(pretransformed);
     const uint32_t sets = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
     for (int i = 0; i < MAX_TEXTURE_STAGES; ++i) {
         glClientActiveTexture(GLenum(GL_TEXTURE0 + i));
         const uint32_t set = stageStates_[i][TSS_TEXCOORDINDEX] & 0xFFFF;
-        if (textures_[i] && set < sets) {
+        if (i < activeStages_ && set < sets) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, GLsizei(stride), vertices + offset + set * 8);
         } else {

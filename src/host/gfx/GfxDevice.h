@@ -305,11 +305,12 @@ private:
     void applyRenderStates();
     void applyTransforms(bool pretransformed);
     void applyLights();
-    void applyStages(bool pretransformed, uint32_t fvf);
+    void applyStages(bool pretransformed);
     bool applyBumpProgram(int stages);
+    bool fogActive(bool pretransformed) const;
     void bindTarget();
     void draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride,
-              uint32_t vertexCount, const void* indices, GfxFormat indexFormat, uint32_t baseVertex);
+              uint32_t vertexCount, const void* indices, GfxFormat indexFormat);
     uint32_t targetWidth() const;
     uint32_t targetHeight() const;
 
@@ -347,6 +348,7 @@ private:
     bool lightsDirty_ = true;
     bool materialDirty_ = true;
     std::vector<float> scratch_;
+    int activeStages_ = 0; // texture stages the current draw uses
 
     uint32_t bumpProgram_ = 0;
     int bumpLocations_[8] = {};

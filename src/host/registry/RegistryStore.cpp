@@ -1,5 +1,7 @@
 #include "host/registry/RegistryStore.h"
 
+#include "host/files/Files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,22 +15,6 @@
 namespace vx {
 
 namespace {
-
-bool equalIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // ---- Parsing --------------------------------------------------------------
 
@@ -335,7 +321,7 @@ bool RegistryStore::parse(const std::string& text, std::vector<RegistryKeyData>&
                 return false;
             current = nullptr;
             for (RegistryKeyData& k : keys)
-                if (equalIgnoringCase(k.path, path))
+                if (namesEqualIgnoringCase(k.path, path))
                     current = &k;
             if (!current) {
                 keys.push_back(RegistryKeyData{path, {}});
@@ -355,7 +341,7 @@ bool RegistryStore::parse(const std::string& text, std::vector<RegistryKeyData>&
             return false;
         bool replaced = false;
         for (RegistryValue& v : current->values)
-            if (equalIgnoringCase(v.name, value.name)) {
+            if (namesEqualIgnoringCase(v.name, value.name)) {
                 v.type = value.type;
                 v.data = std::move(value.data);
                 replaced = true;
@@ -420,7 +406,7 @@ bool RegistryStore::flush() { return !dirty_ || save(); }
 const RegistryKeyData* RegistryStore::findKey(const std::string& path) const
 {
     for (const RegistryKeyData& k : keys_)
-        if (equalIgnoringCase(k.path, path))
+        if (namesEqualIgnoringCase(k.path, path))
             return &k;
     return nullptr;
 }
@@ -444,7 +430,7 @@ bool RegistryStore::setValue(const std::string& keyPath, const std::string& name
     std::vector<uint8_t> bytes(data, data + size);
     dirty_ = true;
     for (RegistryValue& v : key->values)
-        if (equalIgnoringCase(v.name, name)) {
+        if (namesEqualIgnoringCase(v.name, name)) {
             v.type = type;
             v.data = std::move(bytes);
             return true;
@@ -459,7 +445,7 @@ const RegistryValue* RegistryStore::findValue(const std::string& keyPath, const 
     if (!key)
         return nullptr;
     for (const RegistryValue& v : key->values)
-        if (equalIgnoringCase(v.name, name))
+        if (namesEqualIgnoringCase(v.name, name))
             return &v;
     return nullptr;
 }

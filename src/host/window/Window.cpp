@@ -4,17 +4,63 @@
 
 namespace vx {
 
+namespace {
+
+// Code page 1252 bytes 0x80 to 0x9F; 0 where the code page leaves a hole.
+constexpr unsigned short CP1252_HIGH[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+void appendUtf8(std::string& out, unsigned code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+bool startVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    // Held for the process: destroying the last GL window would otherwise
+    // unload the GL driver and every later window would load it afresh.
+    SDL_GL_LoadLibrary(nullptr);
+    return true;
+}
+
+} // namespace
+
+std::string cp1252ToUtf8(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        unsigned b = static_cast<unsigned char>(c);
+        unsigned code = b >= 0x80 && b < 0xA0 ? CP1252_HIGH[b - 0x80] : b;
+        appendUtf8(out, code ? code : 0xFFFD);
+    }
+    return out;
+}
+
 std::unique_ptr<Window> Window::create(const WindowConfig& config)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!startVideo())
         return nullptr;
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (config.fullScreen)
         flags |= SDL_WINDOW_FULLSCREEN;
-    if (config.resizable)
-        flags |= SDL_WINDOW_RESIZABLE;
+    flags |= config.resizable ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;
     flags |= config.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    SDL_Window* w = SDL_CreateWindow(config.title.c_str(), config.x, config.y, config.width, config.height, flags);
+    SDL_Window* w = SDL_CreateWindow(cp1252ToUtf8(config.title).c_str(), config.x, config.y, config.width, config.height, flags);
     if (!w)
         return nullptr;
     return std::unique_ptr<Window>(new Window(w));
@@ -26,6 +72,67 @@ Window::~Window()
         SDL_DestroyWindow(window_);
 }
 
+bool Window::videoAvailable()
+{
+    if (!startVideo())
+        return false;
+    // SDL falls back to its offscreen driver when no display exists; that
+    // counts as a display only when asked for by name (headless tests).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    bool headless = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    return !headless || (requested && SDL_strcasecmp(requested, driver) == 0);
+}
+
+bool Window::desktopSize(int& width, int& height)
+{
+    SDL_DisplayMode mode;
+    if (!startVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return false;
+    width = mode.w;
+    height = mode.h;
+    return true;
+}
+
+bool Window::rectangleOnAnyDisplay(int x, int y, int width, int height)
+{
+    if (!startVideo() || width <= 0 || height <= 0)
+        return false;
+    SDL_Rect r{x, y, width, height};
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_HasIntersection(&r, &bounds))
+            return true;
+    }
+    return false;
+}
+
 void Window::clientSize(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }
+
+void Window::geometry(int& x, int& y, int& width, int& height) const
+{
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &width, &height);
+}
+
+void Window::setGeometry(int x, int y, int width, int height)
+{
+    SDL_SetWindowPosition(window_, x, y);
+    SDL_SetWindowSize(window_, width, height);
+}
+
+void Window::setClientSize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+
+void Window::setFramed(bool framed)
+{
+    SDL_SetWindowBordered(window_, framed ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(window_, framed ? SDL_TRUE : SDL_FALSE);
+}
+
+bool Window::isMinimised() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
+
+bool Window::hasFocus() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+
+void Window::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, cp1252ToUtf8(title).c_str()); }
 
 } // namespace vx

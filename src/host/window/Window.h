@@ -10,9 +10,10 @@ struct SDL_Window;
 namespace vx {
 
 struct WindowConfig {
-    std::string title;
+    std::string title; // code page 1252
     int x = 0, y = 0, width = 640, height = 480;
     bool fullScreen = false;
+    // A framed, resizable window; off gives a bare popup (the full-screen style).
     bool resizable = true;
     bool visible = true;
 };
@@ -26,7 +27,22 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    // True when a video driver can be started (a display exists).
+    static bool videoAvailable();
+    // Size of the primary display; false without a display.
+    static bool desktopSize(int& width, int& height);
+    // True when the rectangle overlaps some display.
+    static bool rectangleOnAnyDisplay(int x, int y, int width, int height);
+
     void clientSize(int& width, int& height) const;
+    // Position and client size (what create() takes back).
+    void geometry(int& x, int& y, int& width, int& height) const;
+    void setGeometry(int x, int y, int width, int height);
+    void setClientSize(int width, int height);
+    void setFramed(bool framed);
+    bool isMinimised() const;
+    bool hasFocus() const;
+    void setTitle(const std::string& title);
     SDL_Window* sdlWindow() const { return window_; }
 
 protected:
@@ -35,5 +51,8 @@ protected:
 private:
     SDL_Window* window_ = nullptr;
 };
+
+// Code page 1252 text as UTF-8 (what SDL shows).
+std::string cp1252ToUtf8(const std::string& text);
 
 } // namespace vx
