@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "LandscapeFixture.h"
+#include "platform/GraphicsFixture.h"
 #include "platform/Mesh.h"
 #include "scenery/SplatPatch.h"
 #include "scenery/SplatTerrainRenderer.h"
@@ -360,11 +361,11 @@ TEST_F(TwoLayerTerrain, EachLayerShowsWhereItsMaskIsSetAndTheBaseElsewhere)
 
     terrain->patches[0]->sortKey = 0;
     const std::vector<std::uint32_t> frame = draw();
-    EXPECT_LE(test::channelDistance(ground(frame, 2.5f, 2.5f), 0xFF0000), 4) << std::hex << ground(frame, 2.5f, 2.5f);
-    EXPECT_LE(test::channelDistance(ground(frame, 7.5f, 7.5f), 0x00FF00), 4) << std::hex << ground(frame, 7.5f, 7.5f);
-    EXPECT_LE(test::channelDistance(ground(frame, 7.5f, 2.5f), 0x0000FF), 4) << std::hex << ground(frame, 7.5f, 2.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 2.5f, 2.5f), 0xFF0000), 4) << std::hex << ground(frame, 2.5f, 2.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 7.5f, 7.5f), 0x00FF00), 4) << std::hex << ground(frame, 7.5f, 7.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 7.5f, 2.5f), 0x0000FF), 4) << std::hex << ground(frame, 7.5f, 2.5f);
     // The shadow map darkens the base by half there.
-    EXPECT_LE(test::channelDistance(ground(frame, 2.5f, 7.5f), 0x00007F), 6) << std::hex << ground(frame, 2.5f, 7.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 2.5f, 7.5f), 0x00007F), 6) << std::hex << ground(frame, 2.5f, 7.5f);
     EXPECT_EQ(ground(frame, 12, 5), 0x000000u) << "nothing beyond the field";
 
     std::uint32_t value = 0;
@@ -383,12 +384,12 @@ TEST_F(TwoLayerTerrain, LayersStopAtTheLayerDistanceAndTheBaseOnlyDrawShowsNoLay
 {
     terrain->patches[0]->sortKey = terrain->layerDistanceSq;
     std::vector<std::uint32_t> frame = draw();
-    EXPECT_LE(test::channelDistance(ground(frame, 2.5f, 2.5f), 0x0000FF), 4) << std::hex << ground(frame, 2.5f, 2.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 2.5f, 2.5f), 0x0000FF), 4) << std::hex << ground(frame, 2.5f, 2.5f);
 
     terrain->patches[0]->sortKey = 0;
     frame = draw(true);
     for (const auto& [x, z] : {std::pair(2.5f, 2.5f), std::pair(7.5f, 7.5f), std::pair(2.5f, 7.5f)})
-        EXPECT_LE(test::channelDistance(ground(frame, x, z), 0x0000FF), 4) << x << " " << z;
+        EXPECT_LE(test::colourDistance(ground(frame, x, z), 0x0000FF), 4) << x << " " << z;
 }
 
 } // namespace
