@@ -392,5 +392,16 @@ TEST_F(TwoLayerTerrain, LayersStopAtTheLayerDistanceAndTheBaseOnlyDrawShowsNoLay
         EXPECT_LE(test::colourDistance(ground(frame, x, z), 0x0000FF), 4) << x << " " << z;
 }
 
+TEST_F(TwoLayerTerrain, ShadowPassSetsItsOwnStagesWithoutALayerPass)
+{
+    terrain->patches[0]->sortKey = 0;
+    terrain->layerPasses = 0;
+    // Left by some earlier drawing: the diffuse alpha alone would make the shadow fully black.
+    device->setTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG2);
+    const std::vector<std::uint32_t> frame = draw();
+    EXPECT_LE(test::colourDistance(ground(frame, 2.5f, 7.5f), 0x00007F), 6) << std::hex << ground(frame, 2.5f, 7.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 2.5f, 2.5f), 0x0000FF), 4) << "no layer drawn";
+}
+
 } // namespace
 } // namespace vx
