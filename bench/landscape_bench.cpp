@@ -58,18 +58,18 @@ struct Landscape {
 
         const std::string terrain = folder.sub("terrain");
         const std::string splats = folder.sub("splats");
-        test::SceneFileSpec spec;
-        spec.layers = {"grass", "rock"};
+        test::SceneFileValues values;
+        values.layers = {"grass", "rock"};
         for (int i = 0; i < PATCHES; ++i) {
             for (int k = 0; k < PATCHES; ++k) {
                 const std::string name = "p" + std::to_string(i) + "_" + std::to_string(k) + ".x";
                 writeXFile(terrain + "/" + name, test::patchMesh(i * PATCH_SIZE, k * PATCH_SIZE, PATCH_SIZE,
                                                                  PATCH_SIZE, 16, 0, 0, FIELD, FIELD));
-                spec.objects += test::objectLine("TER_SPLAT", name, 0);
+                values.objects += test::objectLine("TER_SPLAT", name, 0);
             }
         }
         for (int i = 0; i < 200; ++i)
-            spec.objects += test::objectLine("STANDARD", "NULL", float(i * 4), 0, float(i * 3));
+            values.objects += test::objectLine("STANDARD", "NULL", float(i * 4), 0, float(i * 3));
         test::writeBmp(splats + "/basetex.bmp", 256, 256, test::solid(0xFF406020));
         test::writeBmp(splats + "/grass.bmp", 128, 128, test::solid(0xFF20A020));
         test::writeBmp(splats + "/rock.bmp", 128, 128, test::solid(0xFF808080));
@@ -78,7 +78,7 @@ struct Landscape {
         test::writeTga(splats + "/rock.tga", 256, 256, [](int x, int) { return x > 200 ? 0xFFFFFFFFu : 0u; });
         test::writeTga(terrain + "/shadowmap.tga", 256, 256,
                        [](int x, int y) { return x < 64 && y < 64 ? 0x80000000u : 0x00FFFFFFu; });
-        text = test::sceneFileText(spec);
+        text = test::sceneFileText(values);
         std::ofstream(folder.path / "field.scn") << text;
     }
 };

@@ -34,7 +34,7 @@ protected:
         vx::renderer = nullptr;
     }
 
-    void writeScene(const SceneFileSpec& spec) { std::ofstream(folder.path / "field.scn") << sceneFileText(spec); }
+    void writeScene(const SceneFileValues& values) { std::ofstream(folder.path / "field.scn") << sceneFileText(values); }
 
     // The scene file last written; A8L8 counts as supported, and `queries` counts the questions.
     std::unique_ptr<Scene> load(const SceneSetup& setup, int* queries = nullptr)
@@ -49,9 +49,9 @@ protected:
         return loadLandscape3D("field.scn", setup, nullptr, options);
     }
 
-    std::unique_ptr<Scene> load(const SceneFileSpec& spec, const SceneSetup& setup)
+    std::unique_ptr<Scene> load(const SceneFileValues& values, const SceneSetup& setup)
     {
-        writeScene(spec);
+        writeScene(values);
         return load(setup);
     }
 

@@ -106,9 +106,9 @@ TEST(ObjectSection, PatchesGoToTheRendererAndTheirTypesAreSet)
 
 // ---- header ----
 
-test::SceneFileSpec richSpec()
+test::SceneFileValues richValues()
 {
-    test::SceneFileSpec s;
+    test::SceneFileValues s;
     for (int i = 0; i < 10; ++i)
         s.starts[0].push_back({float(i), 1, 2, 3, 0, 4, i % 2 ? 5 : 0});
     s.starts[1].push_back({7, 8, 9, 0, 0, 0, 1});
@@ -121,7 +121,7 @@ test::SceneFileSpec richSpec()
 
 TEST(SceneHeader, GeneratedFileReadsBackValueByValue)
 {
-    const test::SceneFileSpec s = richSpec();
+    const test::SceneFileValues s = richValues();
     std::istringstream in(test::sceneFileText(s));
     std::string label;
     int capacity = 0;
@@ -194,7 +194,7 @@ TEST(SceneHeader, MalformedValuesAndNonPositiveGridsAreRefused)
     };
     for (const auto& [from, to] : cases) {
         SCOPED_TRACE(to);
-        std::string text = test::sceneFileText(richSpec());
+        std::string text = test::sceneFileText(richValues());
         const std::size_t at = text.find(from);
         ASSERT_NE(at, std::string::npos);
         text.replace(at, std::string(from).size(), to);
@@ -209,7 +209,7 @@ TEST(SceneHeader, MalformedValuesAndNonPositiveGridsAreRefused)
 
 TEST(SoundBlock, RecordsAreKeptInFileOrderAndBounded)
 {
-    test::SceneFileSpec s;
+    test::SceneFileValues s;
     for (int i = 0; i < 130; ++i)
         s.sounds.push_back({"s" + std::to_string(i) + ".wav", 2, float(i), 2, 3, 4, 20, 4, 10, 2000, 6000});
     const std::string text = test::sceneFileText(s);
@@ -264,9 +264,9 @@ protected:
 
 TEST_F(LandscapeLoad, LayerCountZeroAsksTheDeviceNothing)
 {
-    test::SceneFileSpec spec;
-    spec.objects = objectLine("TER_SPLAT", "patch.x", 0);
-    writeScene(spec);
+    test::SceneFileValues values;
+    values.objects = objectLine("TER_SPLAT", "patch.x", 0);
+    writeScene(values);
     SceneSetup setup;
     setup.terrainDetail = 1;
     int queries = 0;
@@ -275,8 +275,8 @@ TEST_F(LandscapeLoad, LayerCountZeroAsksTheDeviceNothing)
     EXPECT_EQ(queries, 0);
     EXPECT_EQ(scene->splatRenderer->layerCount, 0);
 
-    spec.layers = {"grass", "rock"};
-    writeScene(spec);
+    values.layers = {"grass", "rock"};
+    writeScene(values);
     scene.reset();
     scene = load(setup, &queries);
     ASSERT_NE(scene, nullptr);
@@ -286,10 +286,10 @@ TEST_F(LandscapeLoad, LayerCountZeroAsksTheDeviceNothing)
 
 TEST_F(LandscapeLoad, TerrainDetailOffOpensTheBaseOnlyFiles)
 {
-    test::SceneFileSpec spec;
-    spec.layers = {"grass", "rock"};
-    spec.objects = objectLine("TER_SPLAT", "patch.x", 0);
-    writeScene(spec);
+    test::SceneFileValues values;
+    values.layers = {"grass", "rock"};
+    values.objects = objectLine("TER_SPLAT", "patch.x", 0);
+    writeScene(values);
 
     SceneSetup setup;
     setup.terrainDetail = 0;
@@ -332,10 +332,10 @@ TEST_F(LandscapeLoad, TerrainDetailOffOpensTheBaseOnlyFiles)
 
 TEST_F(LandscapeLoad, FinishedSceneHasGroundBumpsGridsAndTheCurrentFolderBack)
 {
-    test::SceneFileSpec spec;
-    spec.sounds.push_back({"birds.wav", 1, 1, 2, 3, 50});
-    spec.objects = "// the field\n" + objectLine("TER_SPLAT", "patch.x", 0) + standard(5);
-    writeScene(spec);
+    test::SceneFileValues values;
+    values.sounds.push_back({"birds.wav", 1, 1, 2, 3, 50});
+    values.objects = "// the field\n" + objectLine("TER_SPLAT", "patch.x", 0) + standard(5);
+    writeScene(values);
     std::unique_ptr<Scene> scene = load(SceneSetup());
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(currentDirectory(), folder.path.string());
@@ -348,7 +348,7 @@ TEST_F(LandscapeLoad, FinishedSceneHasGroundBumpsGridsAndTheCurrentFolderBack)
     EXPECT_NEAR(scene->groundModel->bumpHeightAt(0.9f, 0.5f), 0.01f, 1e-6f);
     ASSERT_NE(scene->staticGrid, nullptr);
     ASSERT_NE(scene->dynamicGrid, nullptr);
-    EXPECT_EQ(scene->staticGrid->nx, spec.columns);
+    EXPECT_EQ(scene->staticGrid->nx, values.columns);
     EXPECT_NE(scene->objects[1]->gridCells[0], -1);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].fileName, "birds.wav");
@@ -358,9 +358,9 @@ TEST_F(LandscapeLoad, FinishedSceneHasGroundBumpsGridsAndTheCurrentFolderBack)
 TEST_F(LandscapeLoad, MissingOrMalformedFilesGiveNoScene)
 {
     EXPECT_EQ(load(SceneSetup()), nullptr);
-    test::SceneFileSpec spec;
-    spec.columns = 0;
-    writeScene(spec);
+    test::SceneFileValues values;
+    values.columns = 0;
+    writeScene(values);
     EXPECT_EQ(load(SceneSetup()), nullptr);
     EXPECT_EQ(currentDirectory(), folder.path.string());
     EXPECT_EQ(loadLandscape3D("../field.scn", SceneSetup(), nullptr), nullptr);

@@ -244,14 +244,14 @@ TEST_F(GeneratedTerrain, TerrainExtentGivesNineTimesThePatchesSharingOneSetOfMes
     writeXFile(terrainDir + "/east.x", test::patchMesh(10, 0, 10, 20, 2, 0, 0, 20, 20));
     test::writeBmp(splatsDir + "/grass.bmp", 4, 4, test::solid(0xFF00FF00));
     test::writeTga(splatsDir + "/grass.tga", 4, 4, test::solid(0xFFFFFFFF));
-    test::SceneFileSpec spec;
-    spec.layers = {"grass"};
-    spec.objects = test::objectLine("TER_SPLAT", "west.x", 0) + test::objectLine("TER_SPLAT", "east.x", 0) +
+    test::SceneFileValues values;
+    values.layers = {"grass"};
+    values.objects = test::objectLine("TER_SPLAT", "west.x", 0) + test::objectLine("TER_SPLAT", "east.x", 0) +
                    test::objectLine("STANDARD", "NULL", 3);
     SceneSetup setup;
     setup.terrainDetail = 1;
     setup.terrainExtent = 1;
-    std::unique_ptr<Scene> scene = load(spec, setup);
+    std::unique_ptr<Scene> scene = load(values, setup);
     ASSERT_NE(scene, nullptr);
     const SplatTerrainRenderer& terrain = *scene->splatRenderer;
     ASSERT_EQ(terrain.patches.size(), 18u);
@@ -305,12 +305,12 @@ protected:
         // Half shadow over x < 5, z >= 5; white elsewhere, which the shadow pass leaves alone.
         test::writeTga(terrainDir + "/shadowmap.tga", 8, 8,
                        [](int x, int y) { return x < 4 && y >= 4 ? 0x80000000u : 0x00FFFFFFu; });
-        test::SceneFileSpec spec;
-        spec.layers = {"red", "green"};
-        spec.objects = test::objectLine("TER_SPLAT", "field.x", 0);
+        test::SceneFileValues values;
+        values.layers = {"red", "green"};
+        values.objects = test::objectLine("TER_SPLAT", "field.x", 0);
         SceneSetup setup;
         setup.terrainDetail = 1;
-        scene = load(spec, setup);
+        scene = load(values, setup);
         ASSERT_NE(scene, nullptr);
         terrain = scene->splatRenderer.get();
         ASSERT_EQ(terrain->patches.size(), 1u);
