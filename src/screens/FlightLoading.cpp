@@ -3,6 +3,7 @@
 #include "aircraft/FlyingModel.h"
 #include "aircraft/FuelTankPart.h"
 #include "host/files/Files.h"
+#include "scenery/Landscape3D.h"
 #include "shell/ContentLists.h"
 #include "shell/Globals.h"
 #include "shell/Settings.h"
@@ -10,7 +11,9 @@
 
 namespace vx {
 
-LandscapeLoader landscape3dLoader;
+LandscapeLoader landscape3dLoader = [](const std::string& sceneFile, const SceneSetup& setup, SoundDevice* device) {
+    return loadLandscape3D(sceneFile, setup, device).release();
+};
 LandscapeLoader photoLandscapeLoader;
 
 namespace {

@@ -168,6 +168,7 @@ protected:
         modelNames = {"TestTrainer"};
         landscape3dNames = {"TestField"};
         landscapePhotoNames = {"TestPhoto"};
+        savedLoader = landscape3dLoader;
         landscape3dLoader = [this](const std::string& sceneFile, const SceneSetup& setup, SoundDevice*) {
             sceneFiles.push_back(sceneFile);
             loadedSetup = setup;
@@ -192,7 +193,7 @@ protected:
     {
         flight.reset();
         releaseKeys();
-        landscape3dLoader = nullptr;
+        landscape3dLoader = savedLoader;
         photoLandscapeLoader = nullptr;
         modelNames.clear();
         landscape3dNames.clear();
@@ -235,6 +236,7 @@ protected:
     std::unique_ptr<FlightDriver> driver;
     std::vector<std::string> sceneFiles;
     SceneSetup loadedSetup;
+    LandscapeLoader savedLoader;
     Settings savedSettings;
     std::string savedInstallDir, savedDirectory;
 };

@@ -2,6 +2,7 @@
 // frame's picture, and a soak of random sticks, crashes, restarts and reloads.
 
 #include "FlightFixture.h"
+#include "GeneratedField.h"
 
 #include "../tools/common/ImageFiles.h"
 
@@ -38,9 +39,16 @@ long heapInUseKb()
 #endif
 }
 
-class EndToEnd : public FlightTest {
+class WholeFlight : public FlightTest {
 protected:
     Vector3 position() const { return flight->aircraft->getPart(0)->getBodyPosition(); }
+
+    // The field written as a landscape folder and read by the program's scene-file loader.
+    void useLandscapeFolder()
+    {
+        writeGeneratedField(install.path / "landscapes/3d/TestField", "TestField");
+        landscape3dLoader = savedLoader;
+    }
 
     SinglePilotFlightScreen& begin()
     {
@@ -51,8 +59,9 @@ protected:
     }
 };
 
-TEST_F(EndToEnd, FullThrottleAndUpElevatorTakeOffAndClimb)
+TEST_F(WholeFlight, FullThrottleAndUpElevatorTakeOffAndClimb)
 {
+    useLandscapeFolder();
     SinglePilotFlightScreen& f = begin();
     ASSERT_NE(f.aircraft, nullptr);
     driver->frameMs = 20;
@@ -79,11 +88,12 @@ TEST_F(EndToEnd, FullThrottleAndUpElevatorTakeOffAndClimb)
     EXPECT_TRUE(finite(position()));
 }
 
-TEST_F(EndToEnd, FramePictureShowsTheAircraftAndTheDials)
+TEST_F(WholeFlight, FramePictureShowsTheAircraftAndTheDials)
 {
     settings.singlePilot.view = CAMERA_CHASE;
     settings.views.chaseView = 12.0f;
     settings.wind.strength = 0;
+    useLandscapeFolder();
     SinglePilotFlightScreen& f = begin();
     driver->frameMs = 20;
     driver->frames(400); // the intro is over, the chase camera has closed in
@@ -150,7 +160,7 @@ TEST_F(EndToEnd, FramePictureShowsTheAircraftAndTheDials)
     EXPECT_EQ(differs(0.3f, 0.2f, 0.5f, 0.5f), 0);
 }
 
-TEST_F(EndToEnd, SoakOfRandomSticksCrashesRestartsAndReloads)
+TEST_F(WholeFlight, SoakOfRandomSticksCrashesRestartsAndReloads)
 {
     SinglePilotFlightScreen& f = begin();
     driver->frameMs = 20;

@@ -1,0 +1,223 @@
+// The one-pilot flight on the headless device at 1024 x 768: the load (the
+// loading picture, textures, a generated 400 m field through the scene-file
+// loader, the test trainer), a whole frame (input, 20 ms of 10 ms physics
+// steps, the scene pass, the instruments, the present) and its physics alone,
+// and one simulated hour of random sticks, crashes, restarts and reloads
+// reporting NaN positions and peak heap.
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "../tests/screens/GeneratedField.h"
+#include "aircraft/BodyPart.h"
+#include "aircraft/FlyingModel.h"
+#include "host/files/Files.h"
+#include "host/fonts/FontRenderer.h"
+#include "host/random/Random.h"
+#include "host/window/Window.h"
+#include "platform/GraphicsDevice.h"
+#include "platform/Renderer.h"
+#include "screens/FlightDriver.h"
+#include "screens/SinglePilotFlightScreen.h"
+#include "shell/ContentLists.h"
+#include "shell/Globals.h"
+#include "shell/KeyAction.h"
+#include "shell/Language.h"
+#include "shell/Settings.h"
+#include "world/PhysicsWorld.h"
+
+#ifdef __SANITIZE_ADDRESS__
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+using namespace vx;
+namespace fs = std::filesystem;
+
+long heapInUseKb()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return long(mallinfo2().uordblks / 1024);
+#endif
+}
+
+struct Installation {
+    test::TempFolder folder{"flight-bench"};
+    std::unique_ptr<Window> window;
+    std::unique_ptr<GraphicsDevice> graphics;
+    std::unique_ptr<Renderer> meshRenderer;
+
+    Installation()
+    {
+        initPhysicsLibrary();
+        setProgramFontFile(std::string(VOLANTRIX_CONTENT_DIR) + "/fonts/Tallowmere.ttf");
+        WindowConfig config;
+        config.title = "flight bench";
+        config.width = 1024;
+        config.height = 768;
+        config.visible = false;
+        window = Window::create(config);
+        if (!window)
+            return;
+        graphics = std::make_unique<GraphicsDevice>(window.get());
+        if (gfxFailed(graphics->initDirect3D()) || gfxFailed(graphics->createDevice(false, 0, 0, true, false))) {
+            graphics.reset();
+            return;
+        }
+        meshRenderer = std::make_unique<Renderer>(graphics.get());
+        graphicsDevice = graphics.get();
+        renderer = meshRenderer.get();
+
+        const fs::path content = VOLANTRIX_CONTENT_DIR;
+        for (const char* shipped : {"pics", "languages", "fonts", "sounds"})
+            fs::create_directory_symlink(content / shipped, folder.path / shipped);
+        fs::create_directories(folder.path / "models");
+        fs::copy(fs::path(VOLANTRIX_SOURCE_DIR) / "tests/data/models/TestTrainer",
+                 folder.path / "models/TestTrainer", fs::copy_options::recursive);
+        test::writeGeneratedField(folder.path / "landscapes/3d/BenchField", "BenchField");
+        installDir = folder.path.string();
+        changeDirectory(installDir);
+        loadLanguage("English");
+        modelNames = {"TestTrainer"};
+        landscape3dNames = {"BenchField"};
+        settings.setDefaultKeys();
+        settings.singlePilot.aircraft = 0;
+        settings.singlePilot.landscape = 0;
+        settings.singlePilot.photo = false;
+        settings.singlePilot.controller = 0;
+        settings.sound.enabled = false;
+    }
+};
+
+Installation* ready(benchmark::State& state)
+{
+    static Installation* installation = new Installation;
+    if (!installation->graphics) {
+        state.SkipWithError("no graphics device");
+        return nullptr;
+    }
+    return installation;
+}
+
+// A restless hand on the sticks of the keyboard's record.
+struct RandomSticks {
+    RandomGenerator random{4321};
+    int sticks[4] = {};
+    void operator()(FlightScreenBase&)
+    {
+        for (int s = 0; s < 4; ++s) {
+            sticks[s] = std::clamp(sticks[s] + random.next() % 301 - 150, -1000, 1000);
+            settings.liveChannels[0].setMappedValue(s + 1, float(sticks[s]));
+        }
+    }
+};
+
+void BM_FlightLoad(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    for (auto _ : state) {
+        SinglePilotFlightScreen flight;
+        FlightDriver driver(flight);
+        if (driver.load() != 0) {
+            state.SkipWithError("the flight does not load");
+            return;
+        }
+        benchmark::DoNotOptimize(flight.scene);
+        state.PauseTiming();
+        flight.unload();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FlightLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Whole frames with the trainer in the air; the counters split off the steps.
+void BM_FlightFrame(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    SinglePilotFlightScreen flight;
+    FlightDriver driver(flight);
+    if (driver.load() != 0) {
+        state.SkipWithError("the flight does not load");
+        return;
+    }
+    driver.script = RandomSticks();
+    flight.scene->launchAircraft(0);
+    driver.frames(50);
+    double physicsSeconds = 0;
+    for (auto _ : state) {
+        driver.frame();
+        if (flight.crashTime > 0 || flight.done) {
+            state.PauseTiming();
+            flight.scene->launchAircraft(0);
+            flight.resetHudState();
+            state.ResumeTiming();
+        }
+    }
+    // The physics of a frame on its own: the same 20 ms of steps without drawing.
+    const int frames = 200;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        driver.now += 20;
+        flight.update();
+    }
+    physicsSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["physics_ms_per_frame"] = physicsSeconds * 1000.0 / frames;
+}
+BENCHMARK(BM_FlightFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// One simulated hour: random sticks, automatic restarts after crashes, a
+// launch every minute and a reload of everything every ten minutes.
+void BM_FlightSoakHour(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    for (auto _ : state) {
+        SinglePilotFlightScreen flight;
+        FlightDriver driver(flight);
+        if (driver.load() != 0) {
+            state.SkipWithError("the flight does not load");
+            return;
+        }
+        driver.script = RandomSticks();
+        settings.failures.autoRestarts = true;
+        settings.failures.transmitter = 50;
+        int nanFrames = 0, crashes = 0;
+        long peakHeap = heapInUseKb();
+        const long startHeap = peakHeap;
+        for (int minute = 0; minute < 60; ++minute) {
+            for (int second = 0; second < 60; ++second) {
+                const int crashBefore = flight.crashTime;
+                driver.flyFor(1000);
+                const Vector3 p = flight.aircraft->getPart(0)->getBodyPosition();
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                    ++nanFrames;
+                if (crashBefore == 0 && flight.crashTime > 0)
+                    ++crashes;
+            }
+            flight.scene->launchAircraft(0);
+            if (minute % 10 == 9) {
+                flight.reloadAll = 1;
+                flight.resumeAfterPause();
+            }
+            peakHeap = std::max(peakHeap, heapInUseKb());
+        }
+        state.counters["nan_positions"] = nanFrames;
+        state.counters["crashes"] = crashes;
+        state.counters["peak_heap_kB"] = double(peakHeap);
+        state.counters["heap_growth_kB"] = double(heapInUseKb() - startHeap);
+    }
+}
+BENCHMARK(BM_FlightSoakHour)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
