@@ -7,14 +7,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <chrono>
 #include <memory>
 
 #include "../tests/screens/GeneratedField.h"
+#include "../tests/screens/HeapInUse.h"
 #include "aircraft/BodyPart.h"
 #include "aircraft/FlyingModel.h"
 #include "host/files/Files.h"
@@ -31,24 +32,14 @@
 #include "shell/Language.h"
 #include "shell/Settings.h"
 #include "world/PhysicsWorld.h"
+#include "world/Scene.h"
 
-#ifdef __SANITIZE_ADDRESS__
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
 using namespace vx;
 namespace fs = std::filesystem;
 
-long heapInUseKb()
-{
-#ifdef __SANITIZE_ADDRESS__
-    return long(__sanitizer_get_current_allocated_bytes() / 1024);
-#else
-    return long(mallinfo2().uordblks / 1024);
-#endif
-}
 
 struct Installation {
     test::TempFolder folder{"flight-bench"};
@@ -98,6 +89,14 @@ struct Installation {
     }
 };
 
+bool loaded(benchmark::State& state, FlightDriver& driver)
+{
+    if (driver.load() == 0)
+        return true;
+    state.SkipWithError("the flight does not load");
+    return false;
+}
+
 Installation* ready(benchmark::State& state)
 {
     static Installation* installation = new Installation;
@@ -128,10 +127,8 @@ void BM_FlightLoad(benchmark::State& state)
     for (auto _ : state) {
         SinglePilotFlightScreen flight;
         FlightDriver driver(flight);
-        if (driver.load() != 0) {
-            state.SkipWithError("the flight does not load");
+        if (!loaded(state, driver))
             return;
-        }
         benchmark::DoNotOptimize(flight.scene);
         state.PauseTiming();
         flight.unload();
@@ -147,10 +144,8 @@ void BM_FlightFrame(benchmark::State& state)
         return;
     SinglePilotFlightScreen flight;
     FlightDriver driver(flight);
-    if (driver.load() != 0) {
-        state.SkipWithError("the flight does not load");
+    if (!loaded(state, driver))
         return;
-    }
     driver.script = RandomSticks();
     flight.scene->launchAircraft(0);
     driver.frames(50);
@@ -185,15 +180,13 @@ void BM_FlightSoakHour(benchmark::State& state)
     for (auto _ : state) {
         SinglePilotFlightScreen flight;
         FlightDriver driver(flight);
-        if (driver.load() != 0) {
-            state.SkipWithError("the flight does not load");
+        if (!loaded(state, driver))
             return;
-        }
         driver.script = RandomSticks();
         settings.failures.autoRestarts = true;
         settings.failures.transmitter = 50;
         int nanFrames = 0, crashes = 0;
-        long peakHeap = heapInUseKb();
+        long peakHeap = test::heapInUseKb();
         const long startHeap = peakHeap;
         for (int minute = 0; minute < 60; ++minute) {
             for (int second = 0; second < 60; ++second) {
@@ -210,12 +203,12 @@ void BM_FlightSoakHour(benchmark::State& state)
                 flight.reloadAll = 1;
                 flight.resumeAfterPause();
             }
-            peakHeap = std::max(peakHeap, heapInUseKb());
+            peakHeap = std::max(peakHeap, test::heapInUseKb());
         }
         state.counters["nan_positions"] = nanFrames;
         state.counters["crashes"] = crashes;
         state.counters["peak_heap_kB"] = double(peakHeap);
-        state.counters["heap_growth_kB"] = double(heapInUseKb() - startHeap);
+        state.counters["heap_growth_kB"] = double(test::heapInUseKb() - startHeap);
     }
 }
 BENCHMARK(BM_FlightSoakHour)->Unit(benchmark::kSecond)->Iterations(1);

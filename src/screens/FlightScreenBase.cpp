@@ -337,56 +337,24 @@ void FlightScreenBase::setView(int view, bool showText)
         showStatusText(text(viewNameText(mode)));
 }
 
-void FlightScreenBase::zoomIn()
-{
-    if (!scene || !keyActionHeld(KEY_ZOOM_IN))
-        return;
-    ViewSettings& v = settings.views;
-    bool changed = false;
-    switch (scene->views[0].cameraMode) {
-    case CAMERA_STAND:
-        if (keyRepeatClock >= keyRepeatPeriod / 2) {
-            v.fov = std::min(clampFovSetting(v.fov) + 1, MAX_FOV_SETTING);
-            setView(CAMERA_STAND, false);
-            std::snprintf(textBuffer, sizeof textBuffer, "%s %d %%", text(350), int(float(v.fov) * 2.5f));
-            changed = true;
-        }
-        break;
-    case CAMERA_STAND_ZOOM:
-        if (keyRepeatClock >= keyRepeatPeriod) {
-            v.standZoom = std::min(v.standZoom + 1.0f, MAX_ZOOM_METRES);
-            std::snprintf(textBuffer, sizeof textBuffer, "%s %.0f metres", text(351), double(v.standZoom));
-            changed = true;
-        }
-        break;
-    case CAMERA_CHASE:
-        if (keyRepeatClock >= keyRepeatPeriod) {
-            v.chaseView = std::min(v.chaseView + 1.0f, MAX_ZOOM_METRES);
-            std::snprintf(textBuffer, sizeof textBuffer, "%s %.0f metres", text(352), double(v.chaseView));
-            changed = true;
-        }
-        break;
-    default:
-        break;
-    }
-    scene->standZoom = v.standZoom;
-    scene->chaseDistanceSq = v.chaseView * v.chaseView;
-    if (changed) {
-        keyRepeatClock = 0;
-        showStatusText(textBuffer);
-    }
-}
+void FlightScreenBase::zoomIn() { zoom(KEY_ZOOM_IN, 1); }
 
-void FlightScreenBase::zoomOut()
+void FlightScreenBase::zoomOut() { zoom(KEY_ZOOM_OUT, -1); }
+
+void FlightScreenBase::zoom(int action, int direction)
 {
-    if (!scene || !keyActionHeld(KEY_ZOOM_OUT))
+    if (!scene || !keyActionHeld(action))
         return;
     ViewSettings& v = settings.views;
+    const auto metres = [direction](float value) {
+        return std::clamp(value + float(direction), MIN_ZOOM_METRES, MAX_ZOOM_METRES);
+    };
     bool changed = false;
     switch (scene->views[0].cameraMode) {
     case CAMERA_STAND:
+        // The field of view repeats twice as fast as the other zooms.
         if (keyRepeatClock >= keyRepeatPeriod / 2) {
-            v.fov = std::max(clampFovSetting(v.fov) - 1, MIN_FOV_SETTING);
+            v.fov = clampFovSetting(clampFovSetting(v.fov) + direction);
             setView(CAMERA_STAND, false);
             std::snprintf(textBuffer, sizeof textBuffer, "%s %d %%", text(350), int(float(v.fov) * 2.5f));
             changed = true;
@@ -394,14 +362,14 @@ void FlightScreenBase::zoomOut()
         break;
     case CAMERA_STAND_ZOOM:
         if (keyRepeatClock >= keyRepeatPeriod) {
-            v.standZoom = std::max(v.standZoom - 1.0f, MIN_ZOOM_METRES);
+            v.standZoom = metres(v.standZoom);
             std::snprintf(textBuffer, sizeof textBuffer, "%s %.0f metres", text(351), double(v.standZoom));
             changed = true;
         }
         break;
     case CAMERA_CHASE:
         if (keyRepeatClock >= keyRepeatPeriod) {
-            v.chaseView = std::max(v.chaseView - 1.0f, MIN_ZOOM_METRES);
+            v.chaseView = metres(v.chaseView);
             std::snprintf(textBuffer, sizeof textBuffer, "%s %.0f metres", text(352), double(v.chaseView));
             changed = true;
         }

@@ -109,6 +109,8 @@ protected:
     // The flight is still running this frame.
     bool flying() const;
     void deleteScene();
+    // One zoom step of the current view while the action is held: +1 in, -1 out.
+    void zoom(int action, int direction);
 };
 
 // The Single Pilot "Controller" held to the controller records.

@@ -151,6 +151,8 @@ protected:
         savedDirectory = currentDirectory();
         settings = Settings();
         settings.setDefaultKeys();
+        // A close request left by an earlier test would end every flight at once.
+        quitRequested = 0;
 
         namespace fs = std::filesystem;
         const fs::path content = VOLANTRIX_CONTENT_DIR;

@@ -3,41 +3,22 @@
 
 #include "FlightFixture.h"
 #include "GeneratedField.h"
+#include "HeapInUse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
 
 #include "../tools/common/ImageFiles.h"
-
-#include <cmath>
-
-#include <malloc.h>
-#ifdef __SANITIZE_ADDRESS__
-// From the sanitizer run-time the test is linked with.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-#include <fstream>
-#include <functional>
-#include <algorithm>
 
 #include "aircraft/BodyPart.h"
 #include "aircraft/FlyingModel.h"
 #include "host/random/Random.h"
-#include "widgets/NeedleGauge.h"
-#include "widgets/ScreenElement.h"
 
 namespace vx::test {
 namespace {
 
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-// Heap bytes in use. The sanitizer's allocator keeps freed blocks in
-// quarantine, so the resident size would only show that filling up.
-long heapInUseKb()
-{
-#ifdef __SANITIZE_ADDRESS__
-    return long(__sanitizer_get_current_allocated_bytes() / 1024);
-#else
-    return long(mallinfo2().uordblks / 1024);
-#endif
-}
 
 class WholeFlight : public FlightTest {
 protected:
