@@ -12,6 +12,7 @@
 #include "screens/FlightDisplay.h"
 #include "screens/FlightKeys.h"
 #include "screens/MenuScreen.h"
+#include "screens/PageClock.h"
 #include "widgets/Button.h"
 #include "world/GroundModel.h"
 
@@ -638,6 +639,72 @@ TEST_F(Flight, EscapeHandsOverToThePauseMenu)
     pushKeyCode(1, false);
     EXPECT_EQ(f.done, 1);
     quitRequested = 0;
+}
+
+} // namespace
+} // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+uint32_t pauseClock = 0;
+uint32_t pauseMillis() { return pauseClock; }
+void pauseWait(uint32_t ms) { pauseClock += ms; }
+
+// Each present of the pause menu's loop moves its clock on and lets the script act.
+class PauseFrames : public FrameTarget {
+public:
+    int32_t present() override
+    {
+        pauseClock += 50;
+        ++presents;
+        if (script)
+            script(presents);
+        return 0;
+    }
+    int32_t testCooperativeLevel() override { return 0; }
+    bool usable() override { return true; }
+    std::function<void(int)> script;
+    int presents = 0;
+};
+
+TEST_F(Flight, RealPauseMenuTakesEscapeBackToTheFlight)
+{
+    flight = std::make_unique<SinglePilotFlightScreen>();
+    driver = std::make_unique<FlightDriver>(*flight);
+    ASSERT_EQ(driver->load(), 0);
+    driver->frameMs = 20;
+    driver->frames(10);
+    const int stepsBefore = flight->stepCount;
+
+    PauseFrames frames;
+    uint32_t (*savedMillis)() = pageMillis;
+    void (*savedPause)(uint32_t) = pagePause;
+    pageMillis = pauseMillis;
+    pagePause = pauseWait;
+    frameTarget = &frames;
+    // Once the thumbs have slid in, Escape goes down and up again; a lost menu gives up.
+    frames.script = [](int n) {
+        if (n > 40)
+            pushKeyCode(1, n % 2 == 1);
+        if (n > 400)
+            quitRequested = 1;
+    };
+    pushKeyCode(1, true);
+    driver->frame();
+    frameTarget = nullptr;
+    pageMillis = savedMillis;
+    pagePause = savedPause;
+    releaseKeys();
+
+    EXPECT_GT(frames.presents, 40) << "the pause menu ran";
+    EXPECT_EQ(quitRequested, 0) << "the pause menu never returned";
+    EXPECT_EQ(flight->done, 0);
+    ASSERT_NE(flight->scene, nullptr);
+    // The flight goes on from where it was, its pause not counted beyond one capped frame.
+    driver->frames(5);
+    EXPECT_GE(flight->stepCount, stepsBefore + 5 * 2);
+    EXPECT_LE(flight->stepCount, stepsBefore + 8 + 6 * 2);
 }
 
 } // namespace
