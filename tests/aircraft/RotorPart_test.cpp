@@ -150,7 +150,7 @@ TEST_F(RotorTest, BladePitchTable)
             EXPECT_NEAR(rotor->angleOfAttack, 1.0f + c.blades[b], 1e-4f);
         }
     }
-    // The table of the spec's example: -3..7 with gain 7.
+    // The classic setting: -3..7 with a cyclic gain of 7.
     rotor->rotorKind = ROTOR_COLLECTIVE_CYCLIC;
     rotor->pitchMin = -3;
     rotor->pitchMax = 7;
