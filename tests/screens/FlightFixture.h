@@ -151,8 +151,10 @@ protected:
         savedDirectory = currentDirectory();
         settings = Settings();
         settings.setDefaultKeys();
-        // A close request left by an earlier test would end every flight at once.
-        quitRequested = 0;
+        // A close request left by an earlier test would end every flight at once,
+        // and an inactive window would leave the pause menu waiting for events.
+        quitRequested = restoreRequested = quitBlocked = 0;
+        appActive = 1;
 
         namespace fs = std::filesystem;
         const fs::path content = VOLANTRIX_CONTENT_DIR;

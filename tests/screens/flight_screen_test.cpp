@@ -13,6 +13,7 @@
 #include "screens/FlightKeys.h"
 #include "screens/MenuScreen.h"
 #include "screens/PageClock.h"
+#include "host/window/WindowEvents.h"
 #include "widgets/Button.h"
 #include "world/GroundModel.h"
 
@@ -683,6 +684,9 @@ TEST_F(Flight, RealPauseMenuTakesEscapeBackToTheFlight)
     pageMillis = pauseMillis;
     pagePause = pauseWait;
     frameTarget = &frames;
+    // No window messages: focus events other tests left queued must not make the menu wait.
+    ScriptedEventSource noMessages;
+    eventSource = &noMessages;
     // Once the thumbs have slid in, Escape goes down and up again; a lost menu gives up.
     frames.script = [](int n) {
         if (n > 40)
@@ -693,6 +697,7 @@ TEST_F(Flight, RealPauseMenuTakesEscapeBackToTheFlight)
     pushKeyCode(1, true);
     driver->frame();
     frameTarget = nullptr;
+    eventSource = nullptr;
     pageMillis = savedMillis;
     pagePause = savedPause;
     releaseKeys();
