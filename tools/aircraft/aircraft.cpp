@@ -1,0 +1,573 @@
+// Writes the shipped aircraft into <content folder>/models/<Name>/: the model
+// file, every part's mesh (and the spinning disc of every rotor), collision
+// shapes where a box would not do, the skin texture and the engine sound.
+//
+// Model coordinates put the centre of gravity at the origin, so part 0 (the
+// fuselage) has no centre-of-mass offset and every other part's offset is its
+// place relative to the centre of gravity. A lifting surface's origin is its
+// force point: quarter chord, mid-span.
+//
+// usage: volantrix-aircraft <content folder>
+
+#include "Geometry.h"
+#include "ModelFile.h"
+#include "Sounds.h"
+
+#include "../common/ImageFiles.h"
+#include "host/xfile/XFile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <numbers>
+
+namespace {
+
+using namespace vxtools;
+using vx::GfxColourValue;
+using vx::MeshBuilder;
+
+constexpr float PI = std::numbers::pi_v<float>;
+constexpr float DEG = PI / 180;
+
+// Servo channels and the sense of each: a negative aileron rolls right, a
+// negative elevator raises the nose, a positive rudder yaws right.
+constexpr int AILERON = 0, ELEVATOR = 1, THROTTLE = 2, RUDDER = 3;
+
+struct Build {
+    Aircraft aircraft;
+    std::map<std::string, MeshData> meshes;
+    // Shape-file text by part name.
+    std::map<std::string, std::string> shapes;
+    std::string skin;
+    std::function<vxtools::Picture()> paintSkin;
+    std::string soundFile;
+    std::function<std::vector<float>()> makeSound;
+};
+
+XMaterial colour(float r, float g, float b, const std::string& texture = {}, float alpha = 1)
+{
+    XMaterial m = MeshBuilder::plainMaterial({r, g, b, alpha}, texture);
+    m.material.specular = {0.3f, 0.3f, 0.3f, 1};
+    m.material.power = 20;
+    return m;
+}
+
+std::string sphereShape(const Vector3& centre, float radius)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "shapes 1\nSPHERE 0\n    CENTER_POSITION: %g %g %g\n    RADIUS: %g\n\n",
+                  double(centre.x), double(centre.y), double(centre.z), double(radius));
+    return text;
+}
+
+// Boxes in the corner order of the shape reader, all faces enabled.
+std::string boxShapes(const std::vector<std::pair<Vector3, Vector3>>& boxes)
+{
+    std::string s = "shapes " + std::to_string(boxes.size()) + "\n";
+    for (const auto& [m, M] : boxes) {
+        const Vector3 corners[8] = {{M.x, M.y, m.z}, {M.x, m.y, m.z}, {m.x, m.y, m.z}, {m.x, M.y, m.z},
+                                    {M.x, M.y, M.z}, {M.x, m.y, M.z}, {m.x, m.y, M.z}, {m.x, M.y, M.z}};
+        s += "GENERIC 4\n";
+        for (const Vector3& c : corners) {
+            char line[96];
+            std::snprintf(line, sizeof line, "    POINT: %g %g %g\n", double(c.x), double(c.y), double(c.z));
+            s += line;
+        }
+        s += "    PLANES_ENABLED: 1 1 1 1 1 1 \n\n";
+    }
+    return s;
+}
+
+// --- Parts shared by the fixed-wing aircraft
+
+Part wingHalf(Build& b, const std::string& name, bool right, float span, float root, float tip, const Vector3& at,
+              float incidenceDeg, float dihedralDeg, float liftGain, const XMaterial& material)
+{
+    Part p;
+    p.kind = AEROFOIL;
+    p.name = name;
+    p.category = 4;
+    p.offset = at;
+    p.inc = -incidenceDeg * DEG;
+    p.di = (right ? 1 : -1) * dihedralDeg * DEG;
+    p.wing.span = span;
+    p.wing.rootChord = root;
+    p.wing.tipChord = tip;
+    p.wing.liftGain = liftGain;
+    p.inputs = {{AILERON, right ? 1 : -1}};
+    b.meshes[name] = panel(span, root, tip, 0.11f, !right, material);
+    return p;
+}
+
+Part tailplane(Build& b, float span, float root, float tip, const Vector3& at, float incidenceDeg, float liftGain,
+               const XMaterial& material)
+{
+    Part p;
+    p.kind = AEROFOIL;
+    p.name = "tailplane";
+    p.category = 4;
+    p.offset = at;
+    p.inc = -incidenceDeg * DEG;
+    p.engEffect = 0.3f;
+    p.wing.span = span;
+    p.wing.rootChord = root;
+    p.wing.tipChord = tip;
+    p.wing.liftGain = liftGain;
+    p.inputs = {{ELEVATOR, 1}};
+    // Both halves taper from the middle: two panels side by side.
+    MeshData m = panel(span / 2, root, tip, 0.08f, false, material);
+    translate(m, {span / 4, 0, 0});
+    MeshData left = panel(span / 2, root, tip, 0.08f, true, material);
+    translate(left, {-span / 4, 0, 0});
+    appendMesh(m, left);
+    b.meshes[p.name] = std::move(m);
+    return p;
+}
+
+// The fin's part x axis points up (dihedral of a quarter turn), so its lift
+// is sideways: a positive lift pushes the tail to the left.
+Part fin(Build& b, float height, float root, float tip, const Vector3& at, float liftGain, const XMaterial& material)
+{
+    Part p;
+    p.kind = AEROFOIL;
+    p.name = "fin";
+    p.category = 4;
+    p.offset = at;
+    p.di = PI / 2;
+    p.engEffect = 0.3f;
+    p.wing.span = height;
+    p.wing.rootChord = root;
+    p.wing.tipChord = tip;
+    p.wing.liftGain = liftGain;
+    p.inputs = {{RUDDER, 1}};
+    b.meshes[p.name] = panel(height, root, tip, 0.08f, false, material);
+    return p;
+}
+
+Part wheelPart(Build& b, const std::string& name, float radius, float width, float strut, const Vector3& at,
+               const XMaterial& tyre, const XMaterial& leg)
+{
+    Part p;
+    p.name = name;
+    p.offset = at;
+    p.material = 3;
+    p.noAero = true;
+    p.area = 0.002f;
+    b.meshes[name] = wheel(radius, width, strut, tyre, leg);
+    // A sphere rolls over bumps where the box of wheel and strut would catch.
+    b.shapes[name] = sphereShape({0, 0, 0}, radius);
+    return p;
+}
+
+Part tankPart(Build& b, const std::string& name, int fuelType, float capacity, const Vector3& at, const Vector3& size)
+{
+    Part p;
+    p.kind = FUEL_TANK;
+    p.name = name;
+    p.category = 3;
+    p.role = 9;
+    p.offset = at;
+    p.hide = true;
+    p.noAero = true;
+    p.tank.fuelType = fuelType;
+    p.tank.capacity = capacity;
+    b.meshes[name] = box(size, colour(0.8f, 0.8f, 0.7f));
+    return p;
+}
+
+Part enginePart(Build& b, const std::string& name, const Vector3& at, const EngineValues& values,
+                const std::string& sound, const MeshData& mesh)
+{
+    Part p;
+    p.kind = ENGINE;
+    p.name = name;
+    p.category = 2;
+    p.role = 8;
+    p.sound = sound;
+    p.offset = at;
+    p.noAero = true;
+    p.inputs = {{THROTTLE, 1}};
+    p.engine = values;
+    b.meshes[name] = mesh;
+    return p;
+}
+
+// A propeller: its shaft (part y) turned forward by a quarter turn of incidence.
+Part propeller(Build& b, int engineIndex, float diameterInches, float pitchInches, const Vector3& at,
+               const XMaterial& bladeMaterial)
+{
+    Part p;
+    p.kind = ROTOR;
+    p.name = "propeller";
+    p.parent = engineIndex;
+    p.category = 5;
+    p.role = 5;
+    p.offset = at;
+    p.inc = PI / 2;
+    p.maxForce = 8000;
+    p.noAero = false;
+    p.rotor.kind = 1;
+    p.rotor.engineIndex = engineIndex;
+    p.rotor.diameterInches = diameterInches;
+    p.rotor.pitchInches = pitchInches;
+    const float radius = diameterInches * 0.0127f;
+    // The blade table's aspect ratio follows the real blade.
+    p.wing.span = radius;
+    p.wing.rootChord = radius * 0.1642f;
+    p.wing.tipChord = radius * 0.1429f;
+    b.meshes["propeller"] = blades(radius, radius * 0.18f, radius * 0.1f, 2, bladeMaterial, colour(0.8f, 0.8f, 0.8f));
+    b.meshes["propeller2"] = disc(radius, 0.004f, colour(0.2f, 0.2f, 0.2f, {}, 0.5f));
+    return p;
+}
+
+// --- Skins
+
+vxtools::Picture paintStripes(std::uint8_t r, std::uint8_t g, std::uint8_t bl, std::uint8_t r2, std::uint8_t g2,
+                              std::uint8_t b2)
+{
+    vxtools::Picture p;
+    p.width = p.height = 128;
+    p.bgra.resize(size_t(p.width) * p.height * 4);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            // Bands across v (along the loft), a thin trim line inside each band.
+            const int band = (y / 16) % 4;
+            const bool trim = band == 1 || (y % 16 == 0 && band == 2);
+            const float shade = 0.9f + 0.1f * std::sin(float(x) * 0.05f);
+            std::uint8_t* px = &p.bgra[(size_t(y) * p.width + x) * 4];
+            px[0] = std::uint8_t((trim ? b2 : bl) * shade);
+            px[1] = std::uint8_t((trim ? g2 : g) * shade);
+            px[2] = std::uint8_t((trim ? r2 : r) * shade);
+            px[3] = 255;
+        }
+    return p;
+}
+
+// --- The four aircraft
+
+Build trainer()
+{
+    Build b;
+    Aircraft& a = b.aircraft;
+    a.name = "Trainer";
+    a.startCategory = 1;
+    b.skin = "TrainerSkin.tga";
+    b.paintSkin = [] { return paintStripes(235, 235, 225, 200, 30, 30); };
+    b.soundFile = "TrainerEngine.wav";
+    b.makeSound = [] { return glowEngineLoop(200); };
+    const XMaterial skin = colour(1, 1, 1, b.skin);
+    const XMaterial red = colour(0.8f, 0.12f, 0.1f);
+    const XMaterial white = colour(0.92f, 0.92f, 0.88f, b.skin);
+    const XMaterial black = colour(0.08f, 0.08f, 0.08f);
+    const XMaterial metal = colour(0.6f, 0.6f, 0.62f);
+
+    Part body;
+    body.name = "fuselage";
+    body.area = 0.02f;
+    body.dragCo = 0.25f;
+    body.liftCo = 0.5f;
+    body.mass = 2.3f;
+    body.inertia = {0.13f, 0.25f, 0.14f};
+    b.meshes["fuselage"] = fuselage({{0.44f, 0.0f, 0.025f, 0.025f},
+                                     {0.42f, 0.0f, 0.05f, 0.055f},
+                                     {0.36f, 0.0f, 0.058f, 0.068f},
+                                     {0.10f, 0.01f, 0.06f, 0.078f},
+                                     {-0.15f, 0.015f, 0.052f, 0.065f},
+                                     {-0.55f, 0.03f, 0.03f, 0.04f},
+                                     {-0.78f, 0.04f, 0.012f, 0.02f}},
+                                    skin);
+    a.parts.push_back(body);
+    const float wingY = 0.11f;
+    a.parts.push_back(wingHalf(b, "rightWing", true, 0.8f, 0.28f, 0.19f, {0.4f, wingY, 0.04f}, 4.0f, 3.0f, 0.25f,
+                               white));
+    a.parts.push_back(wingHalf(b, "leftWing", false, 0.8f, 0.28f, 0.19f, {-0.4f, wingY, 0.04f}, 4.0f, 3.0f, 0.25f,
+                               white));
+    a.parts.push_back(tailplane(b, 0.56f, 0.15f, 0.11f, {0, 0.045f, -0.68f}, 1.0f, 0.6f, red));
+    a.parts.push_back(fin(b, 0.2f, 0.2f, 0.11f, {0, 0.15f, -0.69f}, 0.5f, red));
+    a.parts.push_back(tankPart(b, "tank", 1, 600, {0, 0, 0.26f}, {0.06f, 0.05f, 0.1f}));
+    EngineValues glow;
+    glow.maxRpm = 14000;
+    glow.horsepower = 0.45f;
+    glow.tankIndex = 5;
+    glow.exhaust = {0.05f, -0.03f, 0.4f};
+    MeshData engine = box({0.05f, 0.09f, 0.06f}, metal);
+    a.parts.push_back(enginePart(b, "engine", {0, 0.02f, 0.43f}, glow, b.soundFile, engine));
+    a.parts.push_back(propeller(b, 6, 10, 6, {0, 0, 0.5f}, black));
+    a.parts.push_back(wheelPart(b, "noseWheel", 0.035f, 0.02f, 0.1f, {0, -0.135f, 0.33f}, black, metal));
+    a.parts.push_back(wheelPart(b, "rightWheel", 0.042f, 0.022f, 0.09f, {0.16f, -0.128f, -0.07f}, black, metal));
+    a.parts.push_back(wheelPart(b, "leftWheel", 0.042f, 0.022f, 0.09f, {-0.16f, -0.128f, -0.07f}, black, metal));
+    return b;
+}
+
+Build glider()
+{
+    Build b;
+    Aircraft& a = b.aircraft;
+    a.name = "Glider";
+    a.startCategory = 3;
+    b.skin = "GliderSkin.tga";
+    b.paintSkin = [] { return paintStripes(245, 245, 245, 30, 90, 200); };
+    const XMaterial skin = colour(1, 1, 1, b.skin);
+    const XMaterial wingColour = colour(0.95f, 0.95f, 0.95f, b.skin);
+    const XMaterial tail = colour(0.95f, 0.55f, 0.1f);
+
+    Part body;
+    body.name = "fuselage";
+    body.area = 0.006f;
+    body.dragCo = 0.15f;
+    body.liftCo = 0.4f;
+    body.mass = 1.1f;
+    body.inertia = {0.07f, 0.2f, 0.16f};
+    b.meshes["fuselage"] = fuselage({{0.42f, -0.01f, 0.01f, 0.012f},
+                                     {0.38f, -0.01f, 0.03f, 0.035f},
+                                     {0.2f, 0.0f, 0.035f, 0.045f},
+                                     {-0.05f, 0.01f, 0.028f, 0.035f},
+                                     {-0.2f, 0.02f, 0.012f, 0.014f},
+                                     {-0.82f, 0.03f, 0.007f, 0.008f}},
+                                    skin);
+    a.parts.push_back(body);
+    const float wingY = 0.05f;
+    Part right = wingHalf(b, "rightWing", true, 1.0f, 0.24f, 0.14f, {0.5f, wingY, 0.02f}, 3.0f, 4.0f, 0.25f,
+                          wingColour);
+    Part left = wingHalf(b, "leftWing", false, 1.0f, 0.24f, 0.14f, {-0.5f, wingY, 0.02f}, 3.0f, 4.0f, 0.25f,
+                         wingColour);
+    // A low-drag section: the halved aspect ratio already costs induced drag.
+    for (Part* p : {&right, &left}) {
+        p->wing.drag = {2.0f, 1.0f, 0.2f, 0.016f, 0.009f, 0.016f, 0.2f, 1.0f, 2.0f};
+    }
+    a.parts.push_back(right);
+    a.parts.push_back(left);
+    a.parts.push_back(tailplane(b, 0.4f, 0.11f, 0.08f, {0, 0.035f, -0.76f}, 0.5f, 0.6f, tail));
+    a.parts.push_back(fin(b, 0.18f, 0.16f, 0.08f, {0, 0.12f, -0.78f}, 0.5f, tail));
+    return b;
+}
+
+Build parkFlyer()
+{
+    Build b;
+    Aircraft& a = b.aircraft;
+    a.name = "ParkFlyer";
+    a.startCategory = 1;
+    b.skin = "ParkFlyerSkin.tga";
+    b.paintSkin = [] { return paintStripes(250, 210, 30, 30, 30, 30); };
+    b.soundFile = "ParkFlyerMotor.wav";
+    b.makeSound = [] { return electricMotorLoop(150); };
+    const XMaterial skin = colour(1, 1, 1, b.skin);
+    const XMaterial blue = colour(0.15f, 0.3f, 0.8f);
+    const XMaterial black = colour(0.08f, 0.08f, 0.08f);
+    const XMaterial metal = colour(0.6f, 0.6f, 0.62f);
+
+    Part body;
+    body.name = "fuselage";
+    body.area = 0.01f;
+    body.dragCo = 0.25f;
+    body.liftCo = 0.4f;
+    body.mass = 0.6f;
+    body.inertia = {0.012f, 0.03f, 0.02f};
+    b.meshes["fuselage"] = fuselage({{0.3f, 0.0f, 0.015f, 0.015f},
+                                     {0.28f, 0.0f, 0.032f, 0.038f},
+                                     {0.1f, 0.01f, 0.04f, 0.05f},
+                                     {-0.1f, 0.015f, 0.03f, 0.04f},
+                                     {-0.5f, 0.03f, 0.01f, 0.015f}},
+                                    skin);
+    a.parts.push_back(body);
+    const float wingY = 0.065f;
+    a.parts.push_back(wingHalf(b, "rightWing", true, 0.5f, 0.2f, 0.13f, {0.25f, wingY, 0.03f}, 3.5f, 3.0f, 0.3f, skin));
+    a.parts.push_back(wingHalf(b, "leftWing", false, 0.5f, 0.2f, 0.13f, {-0.25f, wingY, 0.03f}, 3.5f, 3.0f, 0.3f, skin));
+    a.parts.push_back(tailplane(b, 0.36f, 0.1f, 0.08f, {0, 0.035f, -0.45f}, 1.0f, 0.6f, blue));
+    a.parts.push_back(fin(b, 0.13f, 0.12f, 0.08f, {0, 0.1f, -0.46f}, 0.5f, blue));
+    a.parts.push_back(tankPart(b, "battery", 2, 300, {0, 0, 0.12f}, {0.035f, 0.025f, 0.1f}));
+    EngineValues motor;
+    motor.kind = 3;
+    motor.maxRpm = 11000;
+    motor.horsepower = 0.12f;
+    motor.tankIndex = 5;
+    MeshData can = disc(0.014f, 0.03f, metal);
+    rotateAxes(can, {1, 0, 0}, {0, 0, -1}, {0, 1, 0});
+    a.parts.push_back(enginePart(b, "motor", {0, 0, 0.3f}, motor, b.soundFile, can));
+    a.parts.push_back(propeller(b, 6, 9, 4.7f, {0, 0, 0.33f}, black));
+    a.parts.push_back(wheelPart(b, "noseWheel", 0.025f, 0.012f, 0.07f, {0, -0.1f, 0.22f}, black, metal));
+    a.parts.push_back(wheelPart(b, "rightWheel", 0.03f, 0.014f, 0.06f, {0.1f, -0.095f, -0.05f}, black, metal));
+    a.parts.push_back(wheelPart(b, "leftWheel", 0.03f, 0.014f, 0.06f, {-0.1f, -0.095f, -0.05f}, black, metal));
+    return b;
+}
+
+Build helicopter()
+{
+    Build b;
+    Aircraft& a = b.aircraft;
+    a.name = "Helicopter";
+    a.modelKind = 3;
+    a.startCategory = 2;
+    a.yawDamping = 0.001f;
+    b.skin = "HelicopterSkin.tga";
+    b.paintSkin = [] { return paintStripes(30, 40, 60, 240, 200, 20); };
+    b.soundFile = "HelicopterEngine.wav";
+    b.makeSound = [] { return helicopterLoop(250, 27.5); };
+    const XMaterial skin = colour(1, 1, 1, b.skin);
+    const XMaterial black = colour(0.1f, 0.1f, 0.1f);
+    const XMaterial metal = colour(0.6f, 0.6f, 0.62f);
+    const XMaterial bladeColour = colour(0.9f, 0.9f, 0.9f);
+
+    Part body;
+    body.name = "fuselage";
+    body.area = 0.05f;
+    body.dragCo = 0.35f;
+    body.liftCo = 0.6f;
+    body.mass = 3.5f;
+    body.inertia = {0.25f, 0.2f, 0.1f};
+    MeshData cabin = fuselage({{0.38f, 0.0f, 0.02f, 0.03f},
+                               {0.33f, 0.0f, 0.07f, 0.09f},
+                               {0.15f, 0.02f, 0.09f, 0.12f},
+                               {-0.1f, 0.03f, 0.08f, 0.11f},
+                               {-0.2f, 0.05f, 0.03f, 0.04f},
+                               {-1.0f, 0.07f, 0.012f, 0.012f}},
+                              skin);
+    MeshData mast = box({0.02f, 0.2f, 0.02f}, metal);
+    translate(mast, {0, 0.2f, 0});
+    appendMesh(cabin, mast);
+    b.meshes["fuselage"] = std::move(cabin);
+    a.parts.push_back(body);
+
+    a.parts.push_back(tankPart(b, "tank", 1, 600, {0, 0.02f, 0.05f}, {0.06f, 0.06f, 0.08f}));
+    EngineValues engine;
+    // A governor holds the head speed; the throttle stick is the collective.
+    engine.kind = 2;
+    engine.maxRpm = 15000;
+    engine.horsepower = 2.0f;
+    engine.fixedThrottle = 1;
+    engine.tankIndex = 1;
+    engine.freeWheel = true;
+    a.parts.push_back(enginePart(b, "engine", {0, 0.05f, -0.02f}, engine, b.soundFile,
+                                 box({0.06f, 0.08f, 0.08f}, metal)));
+    a.parts.back().hide = true;
+    a.parts.back().inputs = {};
+
+    Part main;
+    main.kind = ROTOR;
+    main.name = "mainRotor";
+    main.category = 5;
+    main.role = 5;
+    main.offset = {0, 0.32f, 0};
+    main.maxForce = 40000;
+    main.maxTorque = 40000;
+    // Collective on the throttle stick, cyclic on aileron and elevator.
+    main.inputs = {{THROTTLE, 1}, {AILERON, 1}, {ELEVATOR, -1}};
+    main.rotor.kind = 3;
+    main.rotor.engineIndex = 2;
+    main.rotor.pitchMin = -4;
+    main.rotor.pitchMax = 7.5f;
+    main.rotor.gearRatio = 9;
+    main.rotor.precessionDamping = 0.03f;
+    main.rotor.cyclicGain = 4;
+    main.wing.span = 0.675f;
+    main.wing.rootChord = 0.055f;
+    main.wing.tipChord = 0.055f;
+    b.meshes["mainRotor"] = blades(0.675f, 0.055f, 0.055f, 2, bladeColour, black);
+    b.meshes["mainRotor2"] = disc(0.675f, 0.006f, colour(0.3f, 0.3f, 0.3f, {}, 0.4f));
+    a.parts.push_back(main);
+
+    Part tail;
+    tail.kind = ROTOR;
+    tail.name = "tailRotor";
+    tail.category = 5;
+    tail.role = 7;
+    tail.offset = {0.03f, 0.08f, -1.0f};
+    // The shaft (part y) points to the left: a positive pitch pushes the tail left.
+    tail.di = PI / 2;
+    tail.maxForce = 8000;
+    tail.inputs = {{RUDDER, 1}};
+    tail.rotor.kind = 2;
+    tail.rotor.engineIndex = 2;
+    tail.rotor.pitchMin = -12;
+    tail.rotor.pitchMax = 12;
+    tail.rotor.gearRatio = 2;
+    tail.rotor.headingHold = true;
+    tail.wing.span = 0.12f;
+    tail.wing.rootChord = 0.03f;
+    tail.wing.tipChord = 0.03f;
+    b.meshes["tailRotor"] = blades(0.12f, 0.03f, 0.025f, 2, bladeColour, black);
+    b.meshes["tailRotor2"] = disc(0.12f, 0.004f, colour(0.3f, 0.3f, 0.3f, {}, 0.4f));
+    a.parts.push_back(tail);
+
+    Part skidPart;
+    skidPart.name = "skids";
+    skidPart.offset = {0, -0.2f, 0.0f};
+    skidPart.material = 3;
+    skidPart.noAero = true;
+    b.meshes["skids"] = skids(0.12f, 0.5f, 0.1f, black);
+    // The runners alone touch the ground; the box of the whole frame would
+    // stand on its cross tubes' ends.
+    b.shapes["skids"] = boxShapes({{{-0.13f, -0.008f, -0.25f}, {-0.11f, 0.008f, 0.25f}},
+                                   {{0.11f, -0.008f, -0.25f}, {0.13f, 0.008f, 0.25f}}});
+    a.parts.push_back(skidPart);
+
+    Part stab;
+    stab.kind = AEROFOIL;
+    stab.name = "tailplane";
+    stab.category = 4;
+    stab.offset = {0, 0.07f, -0.8f};
+    stab.wing.span = 0.2f;
+    stab.wing.rootChord = 0.07f;
+    stab.wing.tipChord = 0.05f;
+    stab.wing.liftGain = 0;
+    b.meshes["tailplane"] = panel(0.2f, 0.07f, 0.05f, 0.08f, false, skin);
+    a.parts.push_back(stab);
+
+    Part vfin;
+    vfin.kind = AEROFOIL;
+    vfin.name = "fin";
+    vfin.category = 4;
+    vfin.offset = {0, 0.0f, -0.95f};
+    vfin.di = PI / 2;
+    vfin.wing.span = 0.14f;
+    vfin.wing.rootChord = 0.08f;
+    vfin.wing.tipChord = 0.05f;
+    vfin.wing.liftGain = 0;
+    b.meshes["fin"] = panel(0.14f, 0.08f, 0.05f, 0.08f, false, skin);
+    a.parts.push_back(vfin);
+    return b;
+}
+
+bool writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return bool(out);
+}
+
+bool write(const std::filesystem::path& folder, const Build& b)
+{
+    const std::filesystem::path dir = folder / b.aircraft.name;
+    std::filesystem::create_directories(dir);
+    bool ok = writeText(dir / (b.aircraft.name + ".zqm"), formatModelFile(b.aircraft));
+    for (const auto& [name, mesh] : b.meshes)
+        ok = vx::writeXFile((dir / (name + ".x")).string(), mesh) == 0 && ok;
+    for (const auto& [name, text] : b.shapes)
+        ok = writeText(dir / (name + ".shp"), text) && ok;
+    ok = vxtools::writeFile((dir / b.skin).string(), vxtools::encodeTga(b.paintSkin())) && ok;
+    if (b.makeSound)
+        ok = writeWaveFile((dir / b.soundFile).string(), b.makeSound()) && ok;
+    if (!ok)
+        std::fprintf(stderr, "volantrix-aircraft: cannot write %s\n", dir.string().c_str());
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <content folder>\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path models = std::filesystem::path(argv[1]) / "models";
+    bool ok = true;
+    for (const Build& b : {trainer(), glider(), parkFlyer(), helicopter()})
+        ok = write(models, b) && ok;
+    return ok ? 0 : 1;
+}
