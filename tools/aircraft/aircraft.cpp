@@ -84,8 +84,13 @@ std::string boxShapes(const std::vector<std::pair<Vector3, Vector3>>& boxes)
 
 // --- Parts shared by the fixed-wing aircraft
 
+// A wing half. The induced angle and drag follow the aspect ratio of the
+// part's own span and area, which for a half is half the wing's: stretchFactor
+// lengthens the span the half is computed with (keeping its area) so its
+// lift slope and induced drag become those of the whole wing.
 Part wingHalf(Build& b, const std::string& name, bool right, float span, float root, float tip, const Vector3& at,
-              float incidenceDeg, float dihedralDeg, float liftGain, const XMaterial& material)
+              float incidenceDeg, float dihedralDeg, float liftGain, const XMaterial& material,
+              float stretchFactor = 1)
 {
     Part p;
     p.kind = AEROFOIL;
@@ -94,9 +99,9 @@ Part wingHalf(Build& b, const std::string& name, bool right, float span, float r
     p.offset = at;
     p.inc = -incidenceDeg * DEG;
     p.di = (right ? 1 : -1) * dihedralDeg * DEG;
-    p.wing.span = span;
-    p.wing.rootChord = root;
-    p.wing.tipChord = tip;
+    p.wing.span = span * stretchFactor;
+    p.wing.rootChord = root / stretchFactor;
+    p.wing.tipChord = tip / stretchFactor;
     p.wing.liftGain = liftGain;
     p.inputs = {{AILERON, right ? 1 : -1}};
     b.meshes[name] = panel(span, root, tip, 0.11f, !right, material);
@@ -189,7 +194,6 @@ Part enginePart(Build& b, const std::string& name, const Vector3& at, const Engi
     p.role = 8;
     p.sound = sound;
     p.offset = at;
-    p.noAero = true;
     p.inputs = {{THROTTLE, 1}};
     p.engine = values;
     b.meshes[name] = mesh;
@@ -291,7 +295,7 @@ Build trainer()
     a.parts.push_back(tankPart(b, "tank", 1, 600, {0, 0, 0.26f}, {0.06f, 0.05f, 0.1f}));
     EngineValues glow;
     glow.maxRpm = 14000;
-    glow.horsepower = 0.45f;
+    glow.horsepower = 0.35f;
     glow.tankIndex = 5;
     glow.exhaust = {0.05f, -0.03f, 0.4f};
     MeshData engine = box({0.05f, 0.09f, 0.06f}, metal);
@@ -318,7 +322,7 @@ Build glider()
     Part body;
     body.name = "fuselage";
     body.area = 0.006f;
-    body.dragCo = 0.15f;
+    body.dragCo = 0.25f;
     body.liftCo = 0.4f;
     body.mass = 1.1f;
     body.inertia = {0.07f, 0.2f, 0.16f};
@@ -331,17 +335,17 @@ Build glider()
                                     skin);
     a.parts.push_back(body);
     const float wingY = 0.05f;
-    Part right = wingHalf(b, "rightWing", true, 1.0f, 0.24f, 0.14f, {0.5f, wingY, 0.02f}, 3.0f, 4.0f, 0.25f,
-                          wingColour);
-    Part left = wingHalf(b, "leftWing", false, 1.0f, 0.24f, 0.14f, {-0.5f, wingY, 0.02f}, 3.0f, 4.0f, 0.25f,
-                         wingColour);
-    // A low-drag section: the halved aspect ratio already costs induced drag.
-    for (Part* p : {&right, &left}) {
-        p->wing.drag = {2.0f, 1.0f, 0.2f, 0.016f, 0.009f, 0.016f, 0.2f, 1.0f, 2.0f};
-    }
+    // A sailplane's wing: strong taper, and the span of the whole wing for
+    // each half's aspect ratio, so its induced drag is that of the real wing.
+    Part right = wingHalf(b, "rightWing", true, 1.0f, 0.29f, 0.09f, {0.5f, wingY, 0.02f}, 3.0f, 7.0f, 0.25f,
+                          wingColour, 1.4f);
+    Part left = wingHalf(b, "leftWing", false, 1.0f, 0.29f, 0.09f, {-0.5f, wingY, 0.02f}, 3.0f, 7.0f, 0.25f,
+                         wingColour, 1.4f);
+    for (Part* p : {&right, &left})
+        p->wing.drag = {2.0f, 1.0f, 0.2f, 0.018f, 0.011f, 0.018f, 0.2f, 1.0f, 2.0f};
     a.parts.push_back(right);
     a.parts.push_back(left);
-    a.parts.push_back(tailplane(b, 0.4f, 0.11f, 0.08f, {0, 0.035f, -0.76f}, 0.5f, 0.6f, tail));
+    a.parts.push_back(tailplane(b, 0.4f, 0.11f, 0.08f, {0, 0.035f, -0.76f}, -0.5f, 0.6f, tail));
     a.parts.push_back(fin(b, 0.18f, 0.16f, 0.08f, {0, 0.12f, -0.78f}, 0.5f, tail));
     return b;
 }
@@ -459,7 +463,7 @@ Build helicopter()
     main.inputs = {{THROTTLE, 1}, {AILERON, 1}, {ELEVATOR, -1}};
     main.rotor.kind = 3;
     main.rotor.engineIndex = 2;
-    main.rotor.pitchMin = -4;
+    main.rotor.pitchMin = -5;
     main.rotor.pitchMax = 7.5f;
     main.rotor.gearRatio = 9;
     main.rotor.precessionDamping = 0.03f;

@@ -1,0 +1,111 @@
+// The shipped aircraft folders: each model file names its parts, and every
+// part's mesh, every rotor's spinning disc, every texture a material names and
+// every sound a part names is there in the form the program reads.
+
+#include "host/image/ImageFile.h"
+#include "host/xfile/XFile.h"
+#include "platform/WaveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string MODELS = std::string(VOLANTRIX_CONTENT_DIR) + "/models/";
+
+struct PartName {
+    int type;
+    std::string name, sound;
+};
+
+// The part type and the name and sound words that open each part block.
+std::vector<PartName> partsOf(const std::string& model, std::string& magic)
+{
+    std::ifstream in(MODELS + model + "/" + model + ".zqm");
+    std::vector<std::string> words((std::istream_iterator<std::string>(in)), std::istream_iterator<std::string>());
+    std::vector<PartName> parts;
+    if (!words.empty())
+        magic = words[0];
+    for (size_t i = 0; i + 6 < words.size(); ++i)
+        if (words[i] == "myType")
+            parts.push_back({std::stoi(words[i + 1]), words[i + 2], words[i + 6]});
+    return parts;
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void checkMesh(const std::string& folder, const std::string& file, std::set<std::string>& textures)
+{
+    SCOPED_TRACE(file);
+    vx::MeshData mesh;
+    ASSERT_EQ(vx::readXFile(folder + file, mesh), 0);
+    ASSERT_FALSE(mesh.vertices.empty());
+    ASSERT_FALSE(mesh.materials.empty());
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    float uMin = 1e9f, uMax = -1e9f, vMin = 1e9f, vMax = -1e9f;
+    for (const auto& v : mesh.vertices) {
+        const float p[3] = {v.x, v.y, v.z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+        EXPECT_NEAR(std::sqrt(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz), 1.0f, 1e-3f);
+        uMin = std::min(uMin, v.u);
+        uMax = std::max(uMax, v.u);
+        vMin = std::min(vMin, v.v);
+        vMax = std::max(vMax, v.v);
+    }
+    for (int a = 0; a < 3; ++a)
+        EXPECT_GT(hi[a] - lo[a], 0.001f) << "flat along axis " << a;
+    EXPECT_GT(uMax - uMin, 0.1f);
+    EXPECT_GT(vMax - vMin, 0.1f);
+    for (const auto& m : mesh.materials)
+        if (!m.textureFileName.empty())
+            textures.insert(m.textureFileName);
+}
+
+class ShippedAircraft : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShippedAircraft, EveryFileTheModelNamesIsThere)
+{
+    const std::string model = GetParam();
+    const std::string folder = MODELS + model + "/";
+    std::string magic;
+    const std::vector<PartName> parts = partsOf(model, magic);
+    EXPECT_EQ(magic, "Copyright_2004_Hollowbright_Physics_File_v4");
+    ASSERT_GE(parts.size(), 4u);
+    EXPECT_EQ(parts[0].type, 1) << "the main part is a body";
+    std::set<std::string> textures;
+    for (const PartName& p : parts) {
+        checkMesh(folder, p.name + ".x", textures);
+        if (p.type == 4)
+            checkMesh(folder, p.name + "2.x", textures);
+        if (p.sound != "noSound") {
+            SCOPED_TRACE(p.sound);
+            const std::vector<std::uint8_t> wave = bytesOf(folder + p.sound);
+            vx::WaveData data;
+            ASSERT_EQ(vx::parseWave(wave.data(), wave.size(), data), 0);
+        }
+    }
+    for (const std::string& t : textures) {
+        SCOPED_TRACE(t);
+        const std::vector<std::uint8_t> image = bytesOf(folder + t);
+        vx::Image decoded;
+        EXPECT_EQ(vx::decodeTga(image.data(), image.size(), decoded), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ShippedAircraft, ::testing::Values("Trainer", "Glider", "ParkFlyer", "Helicopter"));
+
+} // namespace
