@@ -1,0 +1,7 @@
+#include "world/SceneAircraft.h"
+
+namespace vx {
+
+SceneAircraft::~SceneAircraft() = default;
+
+} // namespace vx
