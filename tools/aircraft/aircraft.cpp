@@ -286,11 +286,11 @@ Build trainer()
                                     skin);
     a.parts.push_back(body);
     const float wingY = 0.11f;
-    a.parts.push_back(wingHalf(b, "rightWing", true, 0.8f, 0.28f, 0.19f, {0.4f, wingY, 0.04f}, 4.0f, 3.0f, 0.25f,
+    a.parts.push_back(wingHalf(b, "rightWing", true, 0.8f, 0.28f, 0.19f, {0.4f, wingY, 0.04f}, 4.0f, 8.0f, 0.25f,
                                white));
-    a.parts.push_back(wingHalf(b, "leftWing", false, 0.8f, 0.28f, 0.19f, {-0.4f, wingY, 0.04f}, 4.0f, 3.0f, 0.25f,
+    a.parts.push_back(wingHalf(b, "leftWing", false, 0.8f, 0.28f, 0.19f, {-0.4f, wingY, 0.04f}, 4.0f, 8.0f, 0.25f,
                                white));
-    a.parts.push_back(tailplane(b, 0.56f, 0.15f, 0.11f, {0, 0.045f, -0.68f}, 1.0f, 0.6f, red));
+    a.parts.push_back(tailplane(b, 0.56f, 0.15f, 0.11f, {0, 0.045f, -0.68f}, -1.0f, 1.0f, red));
     a.parts.push_back(fin(b, 0.2f, 0.2f, 0.11f, {0, 0.15f, -0.69f}, 0.5f, red));
     a.parts.push_back(tankPart(b, "tank", 1, 600, {0, 0, 0.26f}, {0.06f, 0.05f, 0.1f}));
     EngineValues glow;
@@ -338,11 +338,11 @@ Build glider()
     // A sailplane's wing: strong taper, and the span of the whole wing for
     // each half's aspect ratio, so its induced drag is that of the real wing.
     Part right = wingHalf(b, "rightWing", true, 1.0f, 0.29f, 0.09f, {0.5f, wingY, 0.02f}, 3.0f, 7.0f, 0.25f,
-                          wingColour, 1.4f);
+                          wingColour, 1.3f);
     Part left = wingHalf(b, "leftWing", false, 1.0f, 0.29f, 0.09f, {-0.5f, wingY, 0.02f}, 3.0f, 7.0f, 0.25f,
-                         wingColour, 1.4f);
+                         wingColour, 1.3f);
     for (Part* p : {&right, &left})
-        p->wing.drag = {2.0f, 1.0f, 0.2f, 0.018f, 0.011f, 0.018f, 0.2f, 1.0f, 2.0f};
+        p->wing.drag = {2.0f, 1.0f, 0.2f, 0.019f, 0.012f, 0.019f, 0.2f, 1.0f, 2.0f};
     a.parts.push_back(right);
     a.parts.push_back(left);
     a.parts.push_back(tailplane(b, 0.4f, 0.11f, 0.08f, {0, 0.035f, -0.76f}, -0.5f, 0.6f, tail));
@@ -380,15 +380,17 @@ Build parkFlyer()
                                     skin);
     a.parts.push_back(body);
     const float wingY = 0.065f;
-    a.parts.push_back(wingHalf(b, "rightWing", true, 0.5f, 0.2f, 0.13f, {0.25f, wingY, 0.03f}, 3.5f, 3.0f, 0.3f, skin));
-    a.parts.push_back(wingHalf(b, "leftWing", false, 0.5f, 0.2f, 0.13f, {-0.25f, wingY, 0.03f}, 3.5f, 3.0f, 0.3f, skin));
-    a.parts.push_back(tailplane(b, 0.36f, 0.1f, 0.08f, {0, 0.035f, -0.45f}, 1.0f, 0.6f, blue));
+    // The left half has a little more incidence against the roll of the
+    // propeller's torque, as such a light model is rigged.
+    a.parts.push_back(wingHalf(b, "rightWing", true, 0.5f, 0.2f, 0.13f, {0.25f, wingY, 0.03f}, 3.25f, 10.0f, 0.3f, skin));
+    a.parts.push_back(wingHalf(b, "leftWing", false, 0.5f, 0.2f, 0.13f, {-0.25f, wingY, 0.03f}, 3.75f, 10.0f, 0.3f, skin));
+    a.parts.push_back(tailplane(b, 0.36f, 0.1f, 0.08f, {0, 0.035f, -0.45f}, -1.5f, 0.8f, blue));
     a.parts.push_back(fin(b, 0.13f, 0.12f, 0.08f, {0, 0.1f, -0.46f}, 0.5f, blue));
     a.parts.push_back(tankPart(b, "battery", 2, 300, {0, 0, 0.12f}, {0.035f, 0.025f, 0.1f}));
     EngineValues motor;
     motor.kind = 3;
     motor.maxRpm = 11000;
-    motor.horsepower = 0.12f;
+    motor.horsepower = 0.08f;
     motor.tankIndex = 5;
     MeshData can = disc(0.014f, 0.03f, metal);
     rotateAxes(can, {1, 0, 0}, {0, 0, -1}, {0, 1, 0});
