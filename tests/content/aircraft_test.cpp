@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -104,6 +105,29 @@ TEST_P(ShippedAircraft, EveryFileTheModelNamesIsThere)
         vx::Image decoded;
         EXPECT_EQ(vx::decodeTga(image.data(), image.size(), decoded), 0);
     }
+}
+
+// The selection page shows <Name>Thumb.tga: the model drawn over a plain sky,
+// covering a fair part of the picture without filling it.
+TEST_P(ShippedAircraft, ThumbShowsTheAircraft)
+{
+    const std::string model = GetParam();
+    const std::vector<std::uint8_t> bytes = bytesOf(MODELS + model + "/" + model + "Thumb.tga");
+    vx::Image thumb;
+    ASSERT_EQ(vx::decodeTga(bytes.data(), bytes.size(), thumb), 0);
+    ASSERT_EQ(thumb.width, thumb.height);
+    const uint32_t sky = thumb.pixels[0];
+    size_t aircraft = 0;
+    for (const uint32_t p : thumb.pixels) {
+        int distance = 0;
+        for (int k = 0; k < 3; ++k)
+            distance += std::abs(int((p >> (8 * k)) & 0xFF) - int((sky >> (8 * k)) & 0xFF));
+        if (distance > 40)
+            ++aircraft;
+    }
+    const double share = double(aircraft) / double(thumb.pixels.size());
+    EXPECT_GT(share, 0.03);
+    EXPECT_LT(share, 0.6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ShippedAircraft, ::testing::Values("Trainer", "Glider", "ParkFlyer", "Helicopter"));
