@@ -251,142 +251,157 @@ vxtools::Picture paintStripes(std::uint8_t r, std::uint8_t g, std::uint8_t bl, s
     return p;
 }
 
+// --- Assembly of whole aircraft
+
+Build start(const std::string& name, int startCategory, std::function<vxtools::Picture()> paintSkin)
+{
+    Build b;
+    b.aircraft.name = name;
+    b.aircraft.startCategory = startCategory;
+    b.skin = name + "Skin.tga";
+    b.paintSkin = std::move(paintSkin);
+    return b;
+}
+
+void engineSound(Build& b, const std::string& file, std::function<std::vector<float>()> make)
+{
+    b.soundFile = file;
+    b.makeSound = std::move(make);
+}
+
+// Part 0: the fuselage, carrying the whole aircraft's mass and inertia, with
+// its centre of mass at the model's origin.
+void addFuselage(Build& b, float frontalArea, float dragCo, float sideForce, float mass, const Vector3& inertia,
+                 const std::vector<FuselageStation>& stations, const XMaterial& material)
+{
+    Part body;
+    body.name = "fuselage";
+    body.area = frontalArea;
+    body.dragCo = dragCo;
+    body.liftCo = sideForce;
+    body.mass = mass;
+    body.inertia = inertia;
+    b.meshes["fuselage"] = fuselage(stations, material);
+    b.aircraft.parts.push_back(body);
+}
+
+struct WingLayout {
+    float halfSpan, rootChord, tipChord;
+    // The right half's force point; the left one mirrors it.
+    Vector3 right;
+    float rightIncidenceDeg, leftIncidenceDeg, dihedralDeg, liftGain;
+    float stretchFactor = 1;
+};
+
+void addWings(Build& b, const WingLayout& w, const XMaterial& material)
+{
+    const Vector3 left(-w.right.x, w.right.y, w.right.z);
+    b.aircraft.parts.push_back(wingHalf(b, "rightWing", true, w.halfSpan, w.rootChord, w.tipChord, w.right,
+                                        w.rightIncidenceDeg, w.dihedralDeg, w.liftGain, material, w.stretchFactor));
+    b.aircraft.parts.push_back(wingHalf(b, "leftWing", false, w.halfSpan, w.rootChord, w.tipChord, left,
+                                        w.leftIncidenceDeg, w.dihedralDeg, w.liftGain, material, w.stretchFactor));
+}
+
+struct WheelLayout {
+    float radius, width, strut;
+    Vector3 at;
+};
+
+// A nose wheel and two main wheels, the left one mirroring the right.
+void addTricycle(Build& b, const WheelLayout& nose, const WheelLayout& main, const XMaterial& tyre,
+                 const XMaterial& leg)
+{
+    std::vector<Part>& parts = b.aircraft.parts;
+    parts.push_back(wheelPart(b, "noseWheel", nose.radius, nose.width, nose.strut, nose.at, tyre, leg));
+    parts.push_back(wheelPart(b, "rightWheel", main.radius, main.width, main.strut, main.at, tyre, leg));
+    parts.push_back(wheelPart(b, "leftWheel", main.radius, main.width, main.strut,
+                              {-main.at.x, main.at.y, main.at.z}, tyre, leg));
+}
+
 // --- The four aircraft
 
 Build trainer()
 {
-    Build b;
-    Aircraft& a = b.aircraft;
-    a.name = "Trainer";
-    a.startCategory = 1;
-    b.skin = "TrainerSkin.tga";
-    b.paintSkin = [] { return paintStripes(235, 235, 225, 200, 30, 30); };
-    b.soundFile = "TrainerEngine.wav";
-    b.makeSound = [] { return glowEngineLoop(200); };
-    const XMaterial skin = colour(1, 1, 1, b.skin);
+    Build b = start("Trainer", 1, [] { return paintStripes(235, 235, 225, 200, 30, 30); });
+    engineSound(b, "TrainerEngine.wav", [] { return glowEngineLoop(200); });
     const XMaterial red = colour(0.8f, 0.12f, 0.1f);
-    const XMaterial white = colour(0.92f, 0.92f, 0.88f, b.skin);
     const XMaterial black = colour(0.08f, 0.08f, 0.08f);
     const XMaterial metal = colour(0.6f, 0.6f, 0.62f);
-
-    Part body;
-    body.name = "fuselage";
-    body.area = 0.02f;
-    body.dragCo = 0.25f;
-    body.liftCo = 0.5f;
-    body.mass = 2.3f;
-    body.inertia = {0.13f, 0.25f, 0.14f};
-    b.meshes["fuselage"] = fuselage({{0.44f, 0.0f, 0.025f, 0.025f},
-                                     {0.42f, 0.0f, 0.05f, 0.055f},
-                                     {0.36f, 0.0f, 0.058f, 0.068f},
-                                     {0.10f, 0.01f, 0.06f, 0.078f},
-                                     {-0.15f, 0.015f, 0.052f, 0.065f},
-                                     {-0.55f, 0.03f, 0.03f, 0.04f},
-                                     {-0.78f, 0.04f, 0.012f, 0.02f}},
-                                    skin);
-    a.parts.push_back(body);
-    const float wingY = 0.11f;
-    a.parts.push_back(wingHalf(b, "rightWing", true, 0.8f, 0.28f, 0.19f, {0.4f, wingY, 0.04f}, 4.0f, 8.0f, 0.25f,
-                               white));
-    a.parts.push_back(wingHalf(b, "leftWing", false, 0.8f, 0.28f, 0.19f, {-0.4f, wingY, 0.04f}, 4.0f, 8.0f, 0.25f,
-                               white));
-    a.parts.push_back(tailplane(b, 0.56f, 0.15f, 0.11f, {0, 0.045f, -0.68f}, -1.0f, 1.0f, red));
-    a.parts.push_back(fin(b, 0.2f, 0.2f, 0.11f, {0, 0.15f, -0.69f}, 0.5f, red));
-    a.parts.push_back(tankPart(b, "tank", 1, 600, {0, 0, 0.26f}, {0.06f, 0.05f, 0.1f}));
+    addFuselage(b, 0.02f, 0.25f, 0.5f, 2.3f, {0.13f, 0.25f, 0.14f},
+                {{0.44f, 0.0f, 0.025f, 0.025f},
+                 {0.42f, 0.0f, 0.05f, 0.055f},
+                 {0.36f, 0.0f, 0.058f, 0.068f},
+                 {0.10f, 0.01f, 0.06f, 0.078f},
+                 {-0.15f, 0.015f, 0.052f, 0.065f},
+                 {-0.55f, 0.03f, 0.03f, 0.04f},
+                 {-0.78f, 0.04f, 0.012f, 0.02f}},
+                colour(1, 1, 1, b.skin));
+    // Plenty of dihedral keeps the spiral stable hands-off.
+    addWings(b, {0.8f, 0.28f, 0.19f, {0.4f, 0.11f, 0.04f}, 4.0f, 4.0f, 8.0f, 0.25f},
+             colour(0.92f, 0.92f, 0.88f, b.skin));
+    std::vector<Part>& parts = b.aircraft.parts;
+    parts.push_back(tailplane(b, 0.56f, 0.15f, 0.11f, {0, 0.045f, -0.68f}, -1.0f, 1.0f, red));
+    parts.push_back(fin(b, 0.2f, 0.2f, 0.11f, {0, 0.15f, -0.69f}, 0.5f, red));
+    parts.push_back(tankPart(b, "tank", 1, 600, {0, 0, 0.26f}, {0.06f, 0.05f, 0.1f}));
     EngineValues glow;
     glow.maxRpm = 14000;
     glow.horsepower = 0.35f;
     glow.tankIndex = 5;
     glow.exhaust = {0.05f, -0.03f, 0.4f};
-    MeshData engine = box({0.05f, 0.09f, 0.06f}, metal);
-    a.parts.push_back(enginePart(b, "engine", {0, 0.02f, 0.43f}, glow, b.soundFile, engine));
-    a.parts.push_back(propeller(b, 6, 10, 6, {0, 0, 0.5f}, black));
-    a.parts.push_back(wheelPart(b, "noseWheel", 0.035f, 0.02f, 0.1f, {0, -0.135f, 0.33f}, black, metal));
-    a.parts.push_back(wheelPart(b, "rightWheel", 0.042f, 0.022f, 0.09f, {0.16f, -0.128f, -0.07f}, black, metal));
-    a.parts.push_back(wheelPart(b, "leftWheel", 0.042f, 0.022f, 0.09f, {-0.16f, -0.128f, -0.07f}, black, metal));
+    parts.push_back(enginePart(b, "engine", {0, 0.02f, 0.43f}, glow, b.soundFile, box({0.05f, 0.09f, 0.06f}, metal)));
+    parts.push_back(propeller(b, 6, 10, 6, {0, 0, 0.5f}, black));
+    addTricycle(b, {0.035f, 0.02f, 0.1f, {0, -0.135f, 0.33f}}, {0.042f, 0.022f, 0.09f, {0.16f, -0.128f, -0.07f}},
+                black, metal);
     return b;
 }
 
 Build glider()
 {
-    Build b;
-    Aircraft& a = b.aircraft;
-    a.name = "Glider";
-    a.startCategory = 3;
-    b.skin = "GliderSkin.tga";
-    b.paintSkin = [] { return paintStripes(245, 245, 245, 30, 90, 200); };
-    const XMaterial skin = colour(1, 1, 1, b.skin);
-    const XMaterial wingColour = colour(0.95f, 0.95f, 0.95f, b.skin);
+    Build b = start("Glider", 3, [] { return paintStripes(245, 245, 245, 30, 90, 200); });
     const XMaterial tail = colour(0.95f, 0.55f, 0.1f);
-
-    Part body;
-    body.name = "fuselage";
-    body.area = 0.006f;
-    body.dragCo = 0.25f;
-    body.liftCo = 0.4f;
-    body.mass = 1.1f;
-    body.inertia = {0.07f, 0.2f, 0.16f};
-    b.meshes["fuselage"] = fuselage({{0.42f, -0.01f, 0.01f, 0.012f},
-                                     {0.38f, -0.01f, 0.03f, 0.035f},
-                                     {0.2f, 0.0f, 0.035f, 0.045f},
-                                     {-0.05f, 0.01f, 0.028f, 0.035f},
-                                     {-0.2f, 0.02f, 0.012f, 0.014f},
-                                     {-0.82f, 0.03f, 0.007f, 0.008f}},
-                                    skin);
-    a.parts.push_back(body);
-    const float wingY = 0.05f;
-    // A sailplane's wing: strong taper, and the span of the whole wing for
-    // each half's aspect ratio, so its induced drag is that of the real wing.
-    Part right = wingHalf(b, "rightWing", true, 1.0f, 0.29f, 0.09f, {0.5f, wingY, 0.02f}, 3.0f, 7.0f, 0.25f,
-                          wingColour, 1.3f);
-    Part left = wingHalf(b, "leftWing", false, 1.0f, 0.29f, 0.09f, {-0.5f, wingY, 0.02f}, 3.0f, 7.0f, 0.25f,
-                         wingColour, 1.3f);
-    for (Part* p : {&right, &left})
-        p->wing.drag = {2.0f, 1.0f, 0.2f, 0.019f, 0.012f, 0.019f, 0.2f, 1.0f, 2.0f};
-    a.parts.push_back(right);
-    a.parts.push_back(left);
-    a.parts.push_back(tailplane(b, 0.4f, 0.11f, 0.08f, {0, 0.035f, -0.76f}, -0.5f, 0.6f, tail));
-    a.parts.push_back(fin(b, 0.18f, 0.16f, 0.08f, {0, 0.12f, -0.78f}, 0.5f, tail));
+    addFuselage(b, 0.006f, 0.25f, 0.4f, 1.1f, {0.07f, 0.2f, 0.16f},
+                {{0.42f, -0.01f, 0.01f, 0.012f},
+                 {0.38f, -0.01f, 0.03f, 0.035f},
+                 {0.2f, 0.0f, 0.035f, 0.045f},
+                 {-0.05f, 0.01f, 0.028f, 0.035f},
+                 {-0.2f, 0.02f, 0.012f, 0.014f},
+                 {-0.82f, 0.03f, 0.007f, 0.008f}},
+                colour(1, 1, 1, b.skin));
+    // A sailplane's wing: strong taper, a low-drag section, and the span of
+    // the whole wing for each half's aspect ratio, so its induced drag is
+    // that of the real wing.
+    addWings(b, {1.0f, 0.29f, 0.09f, {0.5f, 0.05f, 0.02f}, 3.0f, 3.0f, 7.0f, 0.25f, 1.3f},
+             colour(0.95f, 0.95f, 0.95f, b.skin));
+    std::vector<Part>& parts = b.aircraft.parts;
+    for (size_t i = 1; i <= 2; ++i)
+        parts[i].wing.drag = {2.0f, 1.0f, 0.2f, 0.019f, 0.012f, 0.019f, 0.2f, 1.0f, 2.0f};
+    parts.push_back(tailplane(b, 0.4f, 0.11f, 0.08f, {0, 0.035f, -0.76f}, -0.5f, 0.6f, tail));
+    parts.push_back(fin(b, 0.18f, 0.16f, 0.08f, {0, 0.12f, -0.78f}, 0.5f, tail));
     return b;
 }
 
 Build parkFlyer()
 {
-    Build b;
-    Aircraft& a = b.aircraft;
-    a.name = "ParkFlyer";
-    a.startCategory = 1;
-    b.skin = "ParkFlyerSkin.tga";
-    b.paintSkin = [] { return paintStripes(250, 210, 30, 30, 30, 30); };
-    b.soundFile = "ParkFlyerMotor.wav";
-    b.makeSound = [] { return electricMotorLoop(150); };
+    Build b = start("ParkFlyer", 1, [] { return paintStripes(250, 210, 30, 30, 30, 30); });
+    engineSound(b, "ParkFlyerMotor.wav", [] { return electricMotorLoop(150); });
     const XMaterial skin = colour(1, 1, 1, b.skin);
     const XMaterial blue = colour(0.15f, 0.3f, 0.8f);
     const XMaterial black = colour(0.08f, 0.08f, 0.08f);
     const XMaterial metal = colour(0.6f, 0.6f, 0.62f);
-
-    Part body;
-    body.name = "fuselage";
-    body.area = 0.01f;
-    body.dragCo = 0.25f;
-    body.liftCo = 0.4f;
-    body.mass = 0.6f;
-    body.inertia = {0.012f, 0.03f, 0.02f};
-    b.meshes["fuselage"] = fuselage({{0.3f, 0.0f, 0.015f, 0.015f},
-                                     {0.28f, 0.0f, 0.032f, 0.038f},
-                                     {0.1f, 0.01f, 0.04f, 0.05f},
-                                     {-0.1f, 0.015f, 0.03f, 0.04f},
-                                     {-0.5f, 0.03f, 0.01f, 0.015f}},
-                                    skin);
-    a.parts.push_back(body);
-    const float wingY = 0.065f;
+    addFuselage(b, 0.01f, 0.25f, 0.4f, 0.6f, {0.012f, 0.03f, 0.02f},
+                {{0.3f, 0.0f, 0.015f, 0.015f},
+                 {0.28f, 0.0f, 0.032f, 0.038f},
+                 {0.1f, 0.01f, 0.04f, 0.05f},
+                 {-0.1f, 0.015f, 0.03f, 0.04f},
+                 {-0.5f, 0.03f, 0.01f, 0.015f}},
+                skin);
     // The left half has a little more incidence against the roll of the
     // propeller's torque, as such a light model is rigged.
-    a.parts.push_back(wingHalf(b, "rightWing", true, 0.5f, 0.2f, 0.13f, {0.25f, wingY, 0.03f}, 3.25f, 10.0f, 0.3f, skin));
-    a.parts.push_back(wingHalf(b, "leftWing", false, 0.5f, 0.2f, 0.13f, {-0.25f, wingY, 0.03f}, 3.75f, 10.0f, 0.3f, skin));
-    a.parts.push_back(tailplane(b, 0.36f, 0.1f, 0.08f, {0, 0.035f, -0.45f}, -1.5f, 0.8f, blue));
-    a.parts.push_back(fin(b, 0.13f, 0.12f, 0.08f, {0, 0.1f, -0.46f}, 0.5f, blue));
-    a.parts.push_back(tankPart(b, "battery", 2, 300, {0, 0, 0.12f}, {0.035f, 0.025f, 0.1f}));
+    addWings(b, {0.5f, 0.2f, 0.13f, {0.25f, 0.065f, 0.03f}, 3.25f, 3.75f, 10.0f, 0.3f}, skin);
+    std::vector<Part>& parts = b.aircraft.parts;
+    parts.push_back(tailplane(b, 0.36f, 0.1f, 0.08f, {0, 0.035f, -0.45f}, -1.5f, 0.8f, blue));
+    parts.push_back(fin(b, 0.13f, 0.12f, 0.08f, {0, 0.1f, -0.46f}, 0.5f, blue));
+    parts.push_back(tankPart(b, "battery", 2, 300, {0, 0, 0.12f}, {0.035f, 0.025f, 0.1f}));
     EngineValues motor;
     motor.kind = 3;
     motor.maxRpm = 11000;
@@ -394,50 +409,36 @@ Build parkFlyer()
     motor.tankIndex = 5;
     MeshData can = disc(0.014f, 0.03f, metal);
     rotateAxes(can, {1, 0, 0}, {0, 0, -1}, {0, 1, 0});
-    a.parts.push_back(enginePart(b, "motor", {0, 0, 0.3f}, motor, b.soundFile, can));
-    a.parts.push_back(propeller(b, 6, 9, 4.7f, {0, 0, 0.33f}, black));
-    a.parts.push_back(wheelPart(b, "noseWheel", 0.025f, 0.012f, 0.07f, {0, -0.1f, 0.22f}, black, metal));
-    a.parts.push_back(wheelPart(b, "rightWheel", 0.03f, 0.014f, 0.06f, {0.1f, -0.095f, -0.05f}, black, metal));
-    a.parts.push_back(wheelPart(b, "leftWheel", 0.03f, 0.014f, 0.06f, {-0.1f, -0.095f, -0.05f}, black, metal));
+    parts.push_back(enginePart(b, "motor", {0, 0, 0.3f}, motor, b.soundFile, can));
+    parts.push_back(propeller(b, 6, 9, 4.7f, {0, 0, 0.33f}, black));
+    addTricycle(b, {0.025f, 0.012f, 0.07f, {0, -0.1f, 0.22f}}, {0.03f, 0.014f, 0.06f, {0.1f, -0.095f, -0.05f}},
+                black, metal);
     return b;
 }
 
 Build helicopter()
 {
-    Build b;
+    Build b = start("Helicopter", 2, [] { return paintStripes(30, 40, 60, 240, 200, 20); });
+    engineSound(b, "HelicopterEngine.wav", [] { return helicopterLoop(250, 27.5); });
     Aircraft& a = b.aircraft;
-    a.name = "Helicopter";
     a.modelKind = 3;
-    a.startCategory = 2;
     a.yawDamping = 0.001f;
-    b.skin = "HelicopterSkin.tga";
-    b.paintSkin = [] { return paintStripes(30, 40, 60, 240, 200, 20); };
-    b.soundFile = "HelicopterEngine.wav";
-    b.makeSound = [] { return helicopterLoop(250, 27.5); };
     const XMaterial skin = colour(1, 1, 1, b.skin);
     const XMaterial black = colour(0.1f, 0.1f, 0.1f);
     const XMaterial metal = colour(0.6f, 0.6f, 0.62f);
     const XMaterial bladeColour = colour(0.9f, 0.9f, 0.9f);
 
-    Part body;
-    body.name = "fuselage";
-    body.area = 0.05f;
-    body.dragCo = 0.35f;
-    body.liftCo = 0.6f;
-    body.mass = 3.5f;
-    body.inertia = {0.25f, 0.2f, 0.1f};
-    MeshData cabin = fuselage({{0.38f, 0.0f, 0.02f, 0.03f},
-                               {0.33f, 0.0f, 0.07f, 0.09f},
-                               {0.15f, 0.02f, 0.09f, 0.12f},
-                               {-0.1f, 0.03f, 0.08f, 0.11f},
-                               {-0.2f, 0.05f, 0.03f, 0.04f},
-                               {-1.0f, 0.07f, 0.012f, 0.012f}},
-                              skin);
+    addFuselage(b, 0.05f, 0.35f, 0.6f, 3.5f, {0.25f, 0.2f, 0.1f},
+                {{0.38f, 0.0f, 0.02f, 0.03f},
+                 {0.33f, 0.0f, 0.07f, 0.09f},
+                 {0.15f, 0.02f, 0.09f, 0.12f},
+                 {-0.1f, 0.03f, 0.08f, 0.11f},
+                 {-0.2f, 0.05f, 0.03f, 0.04f},
+                 {-1.0f, 0.07f, 0.012f, 0.012f}},
+                skin);
     MeshData mast = box({0.02f, 0.2f, 0.02f}, metal);
     translate(mast, {0, 0.2f, 0});
-    appendMesh(cabin, mast);
-    b.meshes["fuselage"] = std::move(cabin);
-    a.parts.push_back(body);
+    appendMesh(b.meshes["fuselage"], mast);
 
     a.parts.push_back(tankPart(b, "tank", 1, 600, {0, 0.02f, 0.05f}, {0.06f, 0.06f, 0.08f}));
     EngineValues engine;
