@@ -117,7 +117,7 @@ Part tailplane(Build& b, float span, float root, float tip, const Vector3& at, f
     p.category = 4;
     p.offset = at;
     p.inc = -incidenceDeg * DEG;
-    p.engEffect = 0.3f;
+    p.engEffect = 0.15f;
     p.wing.span = span;
     p.wing.rootChord = root;
     p.wing.tipChord = tip;
@@ -143,7 +143,7 @@ Part fin(Build& b, float height, float root, float tip, const Vector3& at, float
     p.category = 4;
     p.offset = at;
     p.di = PI / 2;
-    p.engEffect = 0.3f;
+    p.engEffect = 0.15f;
     p.wing.span = height;
     p.wing.rootChord = root;
     p.wing.tipChord = tip;
@@ -216,6 +216,11 @@ Part propeller(Build& b, int engineIndex, float diameterInches, float pitchInche
     p.noAero = false;
     p.rotor.kind = 1;
     p.rotor.engineIndex = engineIndex;
+    // The disc's in-plane drag reaches its full size at 2.5 m/s of cross-flow,
+    // so on a propeller ahead of the centre of gravity any angle of attack
+    // gives a pitching moment; a small effect keeps it to a light trim change
+    // with power.
+    p.rotor.sideDragEffect = 0.004f;
     p.rotor.diameterInches = diameterInches;
     p.rotor.pitchInches = pitchInches;
     const float radius = diameterInches * 0.0127f;
@@ -337,7 +342,7 @@ Build trainer()
                  {-0.78f, 0.04f, 0.012f, 0.02f}},
                 colour(1, 1, 1, b.skin));
     // Plenty of dihedral keeps the spiral stable hands-off.
-    addWings(b, {0.8f, 0.28f, 0.19f, {0.4f, 0.11f, 0.04f}, 4.0f, 4.0f, 8.0f, 0.25f},
+    addWings(b, {0.8f, 0.28f, 0.19f, {0.4f, 0.11f, 0.04f}, 3.9f, 4.1f, 12.0f, 0.25f},
              colour(0.92f, 0.92f, 0.88f, b.skin));
     std::vector<Part>& parts = b.aircraft.parts;
     parts.push_back(tailplane(b, 0.56f, 0.15f, 0.11f, {0, 0.045f, -0.68f}, -1.0f, 1.0f, red));
@@ -345,7 +350,7 @@ Build trainer()
     parts.push_back(tankPart(b, "tank", 1, 600, {0, 0, 0.26f}, {0.06f, 0.05f, 0.1f}));
     EngineValues glow;
     glow.maxRpm = 14000;
-    glow.horsepower = 0.35f;
+    glow.horsepower = 0.33f;
     glow.tankIndex = 5;
     glow.exhaust = {0.05f, -0.03f, 0.4f};
     parts.push_back(enginePart(b, "engine", {0, 0.02f, 0.43f}, glow, b.soundFile, box({0.05f, 0.09f, 0.06f}, metal)));
