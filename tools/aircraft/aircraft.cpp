@@ -402,7 +402,7 @@ Build parkFlyer()
                 skin);
     // The left half has a little more incidence against the roll of the
     // propeller's torque, as such a light model is rigged.
-    addWings(b, {0.5f, 0.2f, 0.13f, {0.25f, 0.065f, 0.03f}, 3.25f, 3.75f, 10.0f, 0.3f}, skin);
+    addWings(b, {0.5f, 0.2f, 0.13f, {0.25f, 0.065f, 0.03f}, 3.25f, 3.75f, 14.0f, 0.3f}, skin);
     std::vector<Part>& parts = b.aircraft.parts;
     parts.push_back(tailplane(b, 0.36f, 0.1f, 0.08f, {0, 0.035f, -0.45f}, -1.5f, 0.8f, blue));
     parts.push_back(fin(b, 0.13f, 0.12f, 0.08f, {0, 0.1f, -0.46f}, 0.5f, blue));
