@@ -341,7 +341,8 @@ Build trainer()
                  {-0.55f, 0.03f, 0.03f, 0.04f},
                  {-0.78f, 0.04f, 0.012f, 0.02f}},
                 colour(1, 1, 1, b.skin));
-    // Plenty of dihedral keeps the spiral stable hands-off.
+    // Plenty of dihedral keeps the spiral stable hands-off; the left half has
+    // a touch more incidence against the propeller's torque.
     addWings(b, {0.8f, 0.28f, 0.19f, {0.4f, 0.11f, 0.04f}, 3.9f, 4.1f, 12.0f, 0.25f},
              colour(0.92f, 0.92f, 0.88f, b.skin));
     std::vector<Part>& parts = b.aircraft.parts;
@@ -400,8 +401,9 @@ Build parkFlyer()
                  {-0.1f, 0.015f, 0.03f, 0.04f},
                  {-0.5f, 0.03f, 0.01f, 0.015f}},
                 skin);
-    // The left half has a little more incidence against the roll of the
-    // propeller's torque, as such a light model is rigged.
+    // Much dihedral, and the left half with a little more incidence against
+    // the roll of the propeller's torque, as such a light model is rigged to
+    // fly hands-off at full power.
     addWings(b, {0.5f, 0.2f, 0.13f, {0.25f, 0.065f, 0.03f}, 3.25f, 3.75f, 14.0f, 0.3f}, skin);
     std::vector<Part>& parts = b.aircraft.parts;
     parts.push_back(tailplane(b, 0.36f, 0.1f, 0.08f, {0, 0.035f, -0.45f}, -1.5f, 0.8f, blue));
