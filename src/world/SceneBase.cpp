@@ -13,6 +13,7 @@
 #include "world/SceneAircraft.h"
 #include "world/WaterObject.h"
 #include "world/WorldObject.h"
+#include "widgets/UiTexture.h"
 
 namespace vx {
 
@@ -86,6 +87,8 @@ SceneBase::~SceneBase()
     cachedModelNames.clear();
     windField.groundModel = nullptr;
     groundModel.reset();
+    terrainShadowMap.reset();
+    splatRenderer.reset();
     staticGrid.reset();
     dynamicGrid.reset();
 }

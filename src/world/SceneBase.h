@@ -28,6 +28,9 @@ class WaterObject;
 class GroundModel;
 class ObjectGrid;
 class PhotoSky;
+class SplatTerrainRenderer;
+class UiTexture;
+class SoundDevice;
 
 class SceneBase {
 public:
@@ -123,6 +126,14 @@ public:
     std::unique_ptr<GroundModel> groundModel;
     std::unique_ptr<ObjectGrid> staticGrid;
     std::unique_ptr<ObjectGrid> dynamicGrid;
+
+    // The terrain shadow map of a three-dimensional landscape; null without one.
+    std::unique_ptr<UiTexture> terrainShadowMap;
+    // The scenery layer makes the splat terrain renderer and hands its own
+    // deleter along, as this layer cannot see the class.
+    std::unique_ptr<SplatTerrainRenderer, void (*)(SplatTerrainRenderer*)> splatRenderer{nullptr, nullptr};
+    // The program's sound device, handed over by the landscape loader; may be null.
+    SoundDevice* soundDevice = nullptr;
 
     Matrix viewMatrix = Matrix::identity();
     Vector3 cameraEye, cameraAt, cameraDirection;
