@@ -26,6 +26,9 @@ namespace {
 
 constexpr int SCENE_LAYERS = SPLAT_LAYERS;
 constexpr float BUMP_SCALE = 0.02f;
+// Each grid cell is an object of its own, and two are made: a file asking
+// for more describes no landscape that could be flown.
+constexpr long long MAX_GRID_CELLS = 1 << 20;
 
 // ---- reading values ----------------------------------------------------------
 
@@ -252,7 +255,8 @@ bool readSceneHeader(std::istream& in, SceneBase& scene)
         !readLabelled(in, sizeZ) || !readLabelled(in, columns) || !readLabelled(in, rows))
         return false;
     // The grid divides by its cell sizes.
-    if (!positive(sizeX) || !positive(sizeZ) || columns < 1 || rows < 1)
+    if (!positive(sizeX) || !positive(sizeZ) || columns < 1 || rows < 1 ||
+        static_cast<long long>(columns) * rows > MAX_GRID_CELLS)
         return false;
     scene.gridOriginX = originX, scene.gridOriginZ = originZ;
     scene.gridSizeX = sizeX, scene.gridSizeZ = sizeZ;

@@ -55,7 +55,7 @@ bool readSceneFile(std::istream& in, SceneBase& scene, const std::string& landsc
 
 // Scene bounds, grid, clip values, start lists, thermals, light, fog and the
 // two colours. False on a malformed or missing value, or a grid whose
-// columns, rows or sizes are not positive.
+// columns, rows or sizes are not positive or that has over 2^20 cells.
 bool readSceneHeader(std::istream& in, SceneBase& scene);
 bool readLightBlock(std::istream& in, SceneBase& scene);
 bool readFogBlock(std::istream& in, SceneBase& scene);

@@ -144,7 +144,8 @@ void SplatTerrainRenderer::buildCoverageMeshes(Renderer* renderer)
 
 // ---- drawing -----------------------------------------------------------------
 
-void SplatTerrainRenderer::drawBasePass(SplatPatch* const* visible, int count, Renderer* renderer)
+void SplatTerrainRenderer::drawBaseTexture(SplatPatch* const* list, int count, Renderer* renderer,
+                                           const Matrix* extra)
 {
     renderer->setMaterialDiffuse(1, 1, 1, 1);
     renderer->setMaterialAmbient(1, 1, 1, 1);
@@ -157,12 +158,17 @@ void SplatTerrainRenderer::drawBasePass(SplatPatch* const* visible, int count, R
     renderer->setStageTexture(0, textureOf(baseTexture.get()));
     renderer->setStageTexture(1, nullptr);
     for (int i = 0; i < count; ++i) {
-        SplatPatch* patch = visible[i];
+        SplatPatch* patch = list[i];
         if (!patch->model)
             continue;
-        renderer->setWorldTransform(patch->worldMatrix);
+        renderer->setWorldTransform(extra ? matrixMultiply(patch->worldMatrix, *extra) : patch->worldMatrix);
         renderer->drawMeshMaterialsOnly(patch->model);
     }
+}
+
+void SplatTerrainRenderer::drawBasePass(SplatPatch* const* visible, int count, Renderer* renderer)
+{
+    drawBaseTexture(visible, count, renderer, nullptr);
     renderer->setZWriteEnable(false);
 }
 
@@ -288,24 +294,8 @@ void SplatTerrainRenderer::drawPatchesBaseOnly(SplatPatch* const* list, int coun
     GfxDevice* device = renderer->device();
     renderer->disableLighting();
     beginTerrainStages(renderer);
-    setMipFilter(renderer, 0, TEXF_POINT);
-    setMipFilter(renderer, 1, TEXF_POINT);
     renderer->disableAlphaBlend();
-    renderer->setMaterialDiffuse(1, 1, 1, 1);
-    renderer->setMaterialAmbient(1, 1, 1, 1);
-    renderer->setZWriteEnable(true);
-    renderer->setZFunc(CMP_LESSEQUAL);
-    setTextureTransform(renderer, 0, Matrix::identity());
-    setTextureTransform(renderer, 1, Matrix::identity());
-    renderer->setStageTexture(0, textureOf(baseTexture.get()));
-    renderer->setStageTexture(1, nullptr);
-    for (int i = 0; i < count; ++i) {
-        SplatPatch* patch = list[i];
-        if (!patch->model)
-            continue;
-        renderer->setWorldTransform(matrixMultiply(patch->worldMatrix, extra));
-        renderer->drawMeshMaterialsOnly(patch->model);
-    }
+    drawBaseTexture(list, count, renderer, &extra);
     renderer->setStageTexture(0, nullptr);
     renderer->enableLighting();
     device->setTextureStageState(0, TSS_COLOROP, TOP_MODULATE);

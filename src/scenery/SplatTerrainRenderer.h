@@ -59,6 +59,9 @@ public:
     int detailFadeLevel = 1;
 
 private:
+    // White material, depth writes on, the base texture alone; each patch's
+    // world matrix, times `extra` when given.
+    void drawBaseTexture(SplatPatch* const* list, int count, Renderer* renderer, const Matrix* extra);
     void drawBasePass(SplatPatch* const* visible, int count, Renderer* renderer);
     void drawLayerPasses(SplatPatch* const* visible, int count, Renderer* renderer);
     void drawDetailPass(SplatPatch* const* visible, int count, Renderer* renderer, const Vector3& eye);

@@ -1,6 +1,7 @@
 #include "shell/ContentLists.h"
 
 #include "host/files/Files.h"
+#include "host/gfx/GfxTypes.h"
 #include "shell/Globals.h"
 #include "shell/Settings.h"
 
@@ -15,7 +16,6 @@ std::vector<std::string> languageNames;
 
 namespace {
 
-constexpr int D3DERR_INVALIDCALL = int(0x8876086Cu);
 
 unsigned char lower(char c)
 {
@@ -143,7 +143,7 @@ int loadContentLists(Settings& target, const std::function<void(int textNumber)>
         changeDirectory(installDir);
         if (failurePage)
             failurePage(textNumber);
-        return D3DERR_INVALIDCALL;
+        return GFXERR_INVALIDCALL;
     };
     if (!listFolders("models", modelNames))
         return fail(217);

@@ -45,7 +45,7 @@ void chooseLanguage(Settings& target);
 
 // Builds the four lists and checks the stored choices against them. A missing
 // or empty folder shows `failurePage` with its text (217 to 220) and gives
-// D3DERR_INVALIDCALL (0x8876086C); 0 otherwise. The current directory is
+// GFXERR_INVALIDCALL (0x8876086C); 0 otherwise. The current directory is
 // installDir afterwards.
 int loadContentLists(Settings& target, const std::function<void(int textNumber)>& failurePage);
 

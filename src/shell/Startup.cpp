@@ -30,7 +30,6 @@ namespace vx {
 
 namespace {
 
-constexpr int32_t D3DERR_NOTAVAILABLE = int32_t(0x8876086Au);
 constexpr int MINIMUM_WIDTH = 480, MINIMUM_HEIGHT = 360;
 
 std::unique_ptr<Window> ownedWindow;
@@ -259,7 +258,7 @@ int createDevices()
         }
     inputDevices->initJoysticks();
     if (confirmControllerPresent())
-        return D3DERR_NOTAVAILABLE;
+        return GFXERR_NOTAVAILABLE;
 
     soundDevice = new SoundDevice(mainWindow);
     if (int32_t r = soundDevice->initDirectSound(); r != 0) {
@@ -281,7 +280,7 @@ int createDevices()
         graphicsDevice->adapterDisplayMode(0, w, h, format, rate);
         if (!usableDesktopFormat(format)) {
             showText(text(231), MESSAGE_ERROR);
-            return D3DERR_NOTAVAILABLE;
+            return GFXERR_NOTAVAILABLE;
         }
     }
     if (GfxResult r = graphicsDevice->createDevice(!g.windowed, g.resolution, uint32_t(g.graphicsCard), g.immediateMode,

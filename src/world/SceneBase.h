@@ -14,6 +14,7 @@
 #include "host/math/Vector.h"
 #include "world/Cameras.h"
 #include "world/CollisionShape.h"
+#include "world/SceneRender.h"
 #include "world/SceneSetup.h"
 #include "world/StartPositions.h"
 #include "world/ThermalRecord.h"
@@ -21,6 +22,8 @@
 
 namespace vx {
 
+class GfxBaseTexture;
+class Renderer;
 class Mesh;
 class WorldObject;
 class PhysicsBody;
@@ -75,6 +78,17 @@ public:
     // The ground model from every terrain mesh (TER_SPLAT, TER_SQUARE) in list order.
     void buildGroundModel();
     void animateObjects(float dt);
+
+    // The render pass (SceneRender.cpp).
+    void renderScene(Renderer* renderer, const Matrix& view, const Vector3& eye, const Vector3& at,
+                     const Vector3& direction);
+    void renderFirstView(Renderer* renderer) { renderView(renderer, 0); }
+    void renderView(Renderer* renderer, int pilot);
+    // Without them (refused, or reflections off) every water draws without a reflection.
+    void createReflectionTargets(Renderer* renderer);
+    void drawSplatTerrain(Renderer* renderer);
+    void renderReflection(Renderer* renderer);
+    void drawObjectList(Renderer* renderer);
 
     float groundHeightAt(float x, float z) const;
     float waterLevelAt(const Vector3& point) const;
@@ -158,6 +172,15 @@ public:
     WorldObject* sun = nullptr;
     WaterObject* reflectiveWaters[MAX_REFLECTIVE_WATERS] = {};
     int reflectiveWaterCount = 0;
+
+    // The splat renderer as the render pass sees it; set beside splatRenderer.
+    TerrainRenderer* terrainRenderer = nullptr;
+    ReflectionTargets reflectionTargets;
+    // The visible patches handed to the terrain renderer.
+    std::vector<WorldObject*> splatPatches;
+    // Not owned: the environment passes and the landscape loader fill these.
+    GfxBaseTexture* environmentTexture = nullptr;
+    GfxBaseTexture* secondEnvironmentTexture = nullptr;
 
     // The panorama of a photographic landscape, set by its loader.
     PhotoSky* photoSky = nullptr;

@@ -7,12 +7,16 @@
 
 namespace vx {
 
+class GfxTexture;
+
 class WaterObject : public WorldObject {
 public:
     // (0, 1, 0, -level).
     Plane waterPlane{0, 1, 0, 0};
     // x0, x1, z0, z1 in world space.
     float waterRect[4] = {0, 0, 0, 0};
+    // Not owned; the scene's render pass sets it every frame, null without a reflection.
+    GfxTexture* reflectionTexture = nullptr;
 
     float level() const { return -waterPlane.d; }
     // Edges and corners are outside.

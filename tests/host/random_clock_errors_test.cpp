@@ -35,10 +35,10 @@ TEST(Clock, MillisecondsDoNotRunBackwards)
 
 TEST(ErrorNames, KnownAndUnknownCodes)
 {
-    EXPECT_EQ(std::string(errorName(int32_t(0x88760868u))), "D3DERR_DEVICELOST");
-    EXPECT_EQ(std::string(errorName(int32_t(0x8876086Cu))), "D3DERR_INVALIDCALL");
-    EXPECT_EQ(std::string(errorName(int32_t(0x8007001Eu))), "DIERR_INPUTLOST");
-    EXPECT_EQ(std::string(errorName(int32_t(0x88780078u))), "DSERR_NODRIVER");
+    EXPECT_EQ(std::string(errorName(int32_t(0x88760868u))), "GFXERR_DEVICELOST");
+    EXPECT_EQ(std::string(errorName(int32_t(0x8876086Cu))), "GFXERR_INVALIDCALL");
+    EXPECT_EQ(std::string(errorName(int32_t(0x8007001Eu))), "INPUT_ERR_INPUTLOST");
+    EXPECT_EQ(std::string(errorName(int32_t(0x88780078u))), "AUDIO_ERR_NODRIVER");
     EXPECT_EQ(std::string(errorName(12345)), "Unknown error");
 }
 

@@ -112,7 +112,7 @@ struct SoundLine {
 };
 
 // Every value of a scene file, with the words the file writes before them.
-struct SceneFileSpec {
+struct SceneFileValues {
     int capacity = 5000;
     float minX = -500, minY = -10, minZ = -500, sizeX = 1000, sizeY = 500, sizeZ = 1000;
     float gridX = -600, gridZ = -600, gridSizeX = 1200, gridSizeZ = 1200;
@@ -134,7 +134,7 @@ struct SceneFileSpec {
     std::string objects;
 };
 
-inline std::string sceneFileText(const SceneFileSpec& s)
+inline std::string sceneFileText(const SceneFileValues& s)
 {
     std::ostringstream o;
     o << "OBJECTS " << s.capacity << "\n";

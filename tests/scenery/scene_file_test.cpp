@@ -4,15 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
-#include "LandscapeBuilder.h"
-#include "host/files/Files.h"
-#include "scenery/Landscape3D.h"
+#include "LandscapeFixture.h"
 #include "scenery/SplatTerrainRenderer.h"
-#include "support/shared_device.h"
-#include "shell/Globals.h"
 #include "widgets/UiTexture.h"
 #include "world/GroundModel.h"
 #include "world/ObjectGrid.h"
@@ -111,9 +106,9 @@ TEST(ObjectSection, PatchesGoToTheRendererAndTheirTypesAreSet)
 
 // ---- header ----
 
-test::SceneFileSpec richSpec()
+test::SceneFileValues richValues()
 {
-    test::SceneFileSpec s;
+    test::SceneFileValues s;
     for (int i = 0; i < 10; ++i)
         s.starts[0].push_back({float(i), 1, 2, 3, 0, 4, i % 2 ? 5 : 0});
     s.starts[1].push_back({7, 8, 9, 0, 0, 0, 1});
@@ -126,7 +121,7 @@ test::SceneFileSpec richSpec()
 
 TEST(SceneHeader, GeneratedFileReadsBackValueByValue)
 {
-    const test::SceneFileSpec s = richSpec();
+    const test::SceneFileValues s = richValues();
     std::istringstream in(test::sceneFileText(s));
     std::string label;
     int capacity = 0;
@@ -187,6 +182,7 @@ TEST(SceneHeader, MalformedValuesAndNonPositiveGridsAreRefused)
     const std::pair<const char*, const char*> cases[] = {
         {"COLUMNS 60", "COLUMNS 0"},
         {"ROWS 60", "ROWS -3"},
+        {"COLUMNS 60 ROWS 60", "COLUMNS 2000 ROWS 2000"},
         {"GRIDW 1200", "GRIDW 0"},
         {"GRIDD 1200", "GRIDD -10"},
         {"NEAR 0.5", "NEAR x"},
@@ -198,7 +194,7 @@ TEST(SceneHeader, MalformedValuesAndNonPositiveGridsAreRefused)
     };
     for (const auto& [from, to] : cases) {
         SCOPED_TRACE(to);
-        std::string text = test::sceneFileText(richSpec());
+        std::string text = test::sceneFileText(richValues());
         const std::size_t at = text.find(from);
         ASSERT_NE(at, std::string::npos);
         text.replace(at, std::string(from).size(), to);
@@ -213,7 +209,7 @@ TEST(SceneHeader, MalformedValuesAndNonPositiveGridsAreRefused)
 
 TEST(SoundBlock, RecordsAreKeptInFileOrderAndBounded)
 {
-    test::SceneFileSpec s;
+    test::SceneFileValues s;
     for (int i = 0; i < 130; ++i)
         s.sounds.push_back({"s" + std::to_string(i) + ".wav", 2, float(i), 2, 3, 4, 20, 4, 10, 2000, 6000});
     const std::string text = test::sceneFileText(s);
@@ -234,50 +230,22 @@ TEST(SoundBlock, RecordsAreKeptInFileOrderAndBounded)
 
 // ---- whole loads from a generated folder ----
 
-class LandscapeLoad : public test::SharedDeviceTest {
+class LandscapeLoad : public test::LandscapeFolderTest {
 protected:
     void SetUp() override
     {
-        SharedDeviceTest::SetUp();
-        graphicsDevice = graphics;
-        vx::renderer = renderer;
-        previous = currentDirectory();
-        const std::string terrain = folder.sub("terrain");
-        const std::string splats = folder.sub("splats");
-        test::writeBmp(splats + "/basetex.bmp", 4, 4, test::solid(0xFFFF0000));
-        test::writeBmp(splats + "/basetex_combined.bmp", 4, 4, test::solid(0xFF00FF00));
-        test::writeTga(splats + "/detailmap.tga", 8, 8, test::solid(0x80808080));
+        LandscapeFolderTest::SetUp();
+        test::writeBmp(splatsDir + "/basetex.bmp", 4, 4, test::solid(0xFFFF0000));
+        test::writeBmp(splatsDir + "/basetex_combined.bmp", 4, 4, test::solid(0xFF00FF00));
+        test::writeTga(splatsDir + "/detailmap.tga", 8, 8, test::solid(0x80808080));
         for (const char* layer : {"grass", "rock"}) {
-            test::writeBmp(splats + "/" + layer + ".bmp", 4, 4, test::solid(0xFF0000FF));
-            test::writeTga(splats + "/" + layer + ".tga", 4, 4, test::solid(0xFFFFFFFF));
+            test::writeBmp(splatsDir + "/" + layer + ".bmp", 4, 4, test::solid(0xFF0000FF));
+            test::writeTga(splatsDir + "/" + layer + ".tga", 4, 4, test::solid(0xFFFFFFFF));
         }
-        test::writeTga(terrain + "/shadowmap.tga", 4, 4, test::solid(0xFFFFFFFF));
-        test::writeBmp(terrain + "/bumpmap.bmp", 8, 8, [](int x, int) { return x < 4 ? 0xFF000000u : 0xFFFFFFFFu; });
-        writeXFile(terrain + "/patch.x", test::patchMesh(0, 0, 10, 10, 2, 0, 0, 10, 10));
-        ASSERT_TRUE(changeDirectory(folder.path.string()));
-    }
-    void TearDown() override
-    {
-        changeDirectory(previous);
-        graphicsDevice = nullptr;
-        vx::renderer = nullptr;
-    }
-
-    void writeScene(const test::SceneFileSpec& spec)
-    {
-        std::ofstream(folder.path / "field.scn") << test::sceneFileText(spec);
-    }
-
-    std::unique_ptr<Scene> load(const SceneSetup& setup, int* queries = nullptr)
-    {
-        LandscapeLoadOptions options;
-        options.a8l8Supported = [queries] {
-            if (queries)
-                ++*queries;
-            return true;
-        };
-        options.soundRecords = &sounds;
-        return loadLandscape3D("field.scn", setup, nullptr, options);
+        test::writeTga(terrainDir + "/shadowmap.tga", 4, 4, test::solid(0xFFFFFFFF));
+        test::writeBmp(terrainDir + "/bumpmap.bmp", 8, 8,
+                       [](int x, int) { return x < 4 ? 0xFF000000u : 0xFFFFFFFFu; });
+        writeXFile(terrainDir + "/patch.x", test::patchMesh(0, 0, 10, 10, 2, 0, 0, 10, 10));
     }
 
     static std::uint32_t firstTexel(const UiTexture* texture)
@@ -292,16 +260,13 @@ protected:
         return argb;
     }
 
-    test::TempFolder folder{"landscape"};
-    std::string previous;
-    std::vector<SceneSoundRecord> sounds;
 };
 
 TEST_F(LandscapeLoad, LayerCountZeroAsksTheDeviceNothing)
 {
-    test::SceneFileSpec spec;
-    spec.objects = objectLine("TER_SPLAT", "patch.x", 0);
-    writeScene(spec);
+    test::SceneFileValues values;
+    values.objects = objectLine("TER_SPLAT", "patch.x", 0);
+    writeScene(values);
     SceneSetup setup;
     setup.terrainDetail = 1;
     int queries = 0;
@@ -310,8 +275,8 @@ TEST_F(LandscapeLoad, LayerCountZeroAsksTheDeviceNothing)
     EXPECT_EQ(queries, 0);
     EXPECT_EQ(scene->splatRenderer->layerCount, 0);
 
-    spec.layers = {"grass", "rock"};
-    writeScene(spec);
+    values.layers = {"grass", "rock"};
+    writeScene(values);
     scene.reset();
     scene = load(setup, &queries);
     ASSERT_NE(scene, nullptr);
@@ -321,10 +286,10 @@ TEST_F(LandscapeLoad, LayerCountZeroAsksTheDeviceNothing)
 
 TEST_F(LandscapeLoad, TerrainDetailOffOpensTheBaseOnlyFiles)
 {
-    test::SceneFileSpec spec;
-    spec.layers = {"grass", "rock"};
-    spec.objects = objectLine("TER_SPLAT", "patch.x", 0);
-    writeScene(spec);
+    test::SceneFileValues values;
+    values.layers = {"grass", "rock"};
+    values.objects = objectLine("TER_SPLAT", "patch.x", 0);
+    writeScene(values);
 
     SceneSetup setup;
     setup.terrainDetail = 0;
@@ -367,10 +332,10 @@ TEST_F(LandscapeLoad, TerrainDetailOffOpensTheBaseOnlyFiles)
 
 TEST_F(LandscapeLoad, FinishedSceneHasGroundBumpsGridsAndTheCurrentFolderBack)
 {
-    test::SceneFileSpec spec;
-    spec.sounds.push_back({"birds.wav", 1, 1, 2, 3, 50});
-    spec.objects = "// the field\n" + objectLine("TER_SPLAT", "patch.x", 0) + standard(5);
-    writeScene(spec);
+    test::SceneFileValues values;
+    values.sounds.push_back({"birds.wav", 1, 1, 2, 3, 50});
+    values.objects = "// the field\n" + objectLine("TER_SPLAT", "patch.x", 0) + standard(5);
+    writeScene(values);
     std::unique_ptr<Scene> scene = load(SceneSetup());
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(currentDirectory(), folder.path.string());
@@ -383,7 +348,7 @@ TEST_F(LandscapeLoad, FinishedSceneHasGroundBumpsGridsAndTheCurrentFolderBack)
     EXPECT_NEAR(scene->groundModel->bumpHeightAt(0.9f, 0.5f), 0.01f, 1e-6f);
     ASSERT_NE(scene->staticGrid, nullptr);
     ASSERT_NE(scene->dynamicGrid, nullptr);
-    EXPECT_EQ(scene->staticGrid->nx, spec.columns);
+    EXPECT_EQ(scene->staticGrid->nx, values.columns);
     EXPECT_NE(scene->objects[1]->gridCells[0], -1);
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].fileName, "birds.wav");
@@ -393,9 +358,9 @@ TEST_F(LandscapeLoad, FinishedSceneHasGroundBumpsGridsAndTheCurrentFolderBack)
 TEST_F(LandscapeLoad, MissingOrMalformedFilesGiveNoScene)
 {
     EXPECT_EQ(load(SceneSetup()), nullptr);
-    test::SceneFileSpec spec;
-    spec.columns = 0;
-    writeScene(spec);
+    test::SceneFileValues values;
+    values.columns = 0;
+    writeScene(values);
     EXPECT_EQ(load(SceneSetup()), nullptr);
     EXPECT_EQ(currentDirectory(), folder.path.string());
     EXPECT_EQ(loadLandscape3D("../field.scn", SceneSetup(), nullptr), nullptr);

@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 
-#include "LandscapeBuilder.h"
-#include "host/files/Files.h"
+#include "LandscapeFixture.h"
+#include "platform/GraphicsFixture.h"
 #include "platform/Mesh.h"
-#include "scenery/Landscape3D.h"
 #include "scenery/SplatPatch.h"
 #include "scenery/SplatTerrainRenderer.h"
-#include "shell/Globals.h"
-#include "support/shared_device.h"
 #include "widgets/UiTexture.h"
 #include "world/GroundModel.h"
 #include "world/Scene.h"
@@ -240,36 +236,7 @@ TEST_F(SplatDevice, FadedDetailLevelsAreTransparentFromTheFadeLevelDown)
 
 // ---- generated landscapes ----
 
-class GeneratedTerrain : public test::SharedDeviceTest {
-protected:
-    void SetUp() override
-    {
-        SharedDeviceTest::SetUp();
-        graphicsDevice = graphics;
-        vx::renderer = renderer;
-        previous = currentDirectory();
-        terrainDir = folder.sub("terrain");
-        splatsDir = folder.sub("splats");
-        ASSERT_TRUE(changeDirectory(folder.path.string()));
-    }
-    void TearDown() override
-    {
-        changeDirectory(previous);
-        graphicsDevice = nullptr;
-        vx::renderer = nullptr;
-    }
-
-    std::unique_ptr<Scene> load(const test::SceneFileSpec& spec, const SceneSetup& setup)
-    {
-        std::ofstream(folder.path / "field.scn") << test::sceneFileText(spec);
-        LandscapeLoadOptions options;
-        options.a8l8Supported = [] { return true; };
-        return loadLandscape3D("field.scn", setup, nullptr, options);
-    }
-
-    test::TempFolder folder{"terrain"};
-    std::string previous, terrainDir, splatsDir;
-};
+using GeneratedTerrain = test::LandscapeFolderTest;
 
 TEST_F(GeneratedTerrain, TerrainExtentGivesNineTimesThePatchesSharingOneSetOfMeshes)
 {
@@ -277,14 +244,14 @@ TEST_F(GeneratedTerrain, TerrainExtentGivesNineTimesThePatchesSharingOneSetOfMes
     writeXFile(terrainDir + "/east.x", test::patchMesh(10, 0, 10, 20, 2, 0, 0, 20, 20));
     test::writeBmp(splatsDir + "/grass.bmp", 4, 4, test::solid(0xFF00FF00));
     test::writeTga(splatsDir + "/grass.tga", 4, 4, test::solid(0xFFFFFFFF));
-    test::SceneFileSpec spec;
-    spec.layers = {"grass"};
-    spec.objects = test::objectLine("TER_SPLAT", "west.x", 0) + test::objectLine("TER_SPLAT", "east.x", 0) +
+    test::SceneFileValues values;
+    values.layers = {"grass"};
+    values.objects = test::objectLine("TER_SPLAT", "west.x", 0) + test::objectLine("TER_SPLAT", "east.x", 0) +
                    test::objectLine("STANDARD", "NULL", 3);
     SceneSetup setup;
     setup.terrainDetail = 1;
     setup.terrainExtent = 1;
-    std::unique_ptr<Scene> scene = load(spec, setup);
+    std::unique_ptr<Scene> scene = load(values, setup);
     ASSERT_NE(scene, nullptr);
     const SplatTerrainRenderer& terrain = *scene->splatRenderer;
     ASSERT_EQ(terrain.patches.size(), 18u);
@@ -338,12 +305,12 @@ protected:
         // Half shadow over x < 5, z >= 5; white elsewhere, which the shadow pass leaves alone.
         test::writeTga(terrainDir + "/shadowmap.tga", 8, 8,
                        [](int x, int y) { return x < 4 && y >= 4 ? 0x80000000u : 0x00FFFFFFu; });
-        test::SceneFileSpec spec;
-        spec.layers = {"red", "green"};
-        spec.objects = test::objectLine("TER_SPLAT", "field.x", 0);
+        test::SceneFileValues values;
+        values.layers = {"red", "green"};
+        values.objects = test::objectLine("TER_SPLAT", "field.x", 0);
         SceneSetup setup;
         setup.terrainDetail = 1;
-        scene = load(spec, setup);
+        scene = load(values, setup);
         ASSERT_NE(scene, nullptr);
         terrain = scene->splatRenderer.get();
         ASSERT_EQ(terrain->patches.size(), 1u);
@@ -394,11 +361,11 @@ TEST_F(TwoLayerTerrain, EachLayerShowsWhereItsMaskIsSetAndTheBaseElsewhere)
 
     terrain->patches[0]->sortKey = 0;
     const std::vector<std::uint32_t> frame = draw();
-    EXPECT_LE(test::channelDistance(ground(frame, 2.5f, 2.5f), 0xFF0000), 4) << std::hex << ground(frame, 2.5f, 2.5f);
-    EXPECT_LE(test::channelDistance(ground(frame, 7.5f, 7.5f), 0x00FF00), 4) << std::hex << ground(frame, 7.5f, 7.5f);
-    EXPECT_LE(test::channelDistance(ground(frame, 7.5f, 2.5f), 0x0000FF), 4) << std::hex << ground(frame, 7.5f, 2.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 2.5f, 2.5f), 0xFF0000), 4) << std::hex << ground(frame, 2.5f, 2.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 7.5f, 7.5f), 0x00FF00), 4) << std::hex << ground(frame, 7.5f, 7.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 7.5f, 2.5f), 0x0000FF), 4) << std::hex << ground(frame, 7.5f, 2.5f);
     // The shadow map darkens the base by half there.
-    EXPECT_LE(test::channelDistance(ground(frame, 2.5f, 7.5f), 0x00007F), 6) << std::hex << ground(frame, 2.5f, 7.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 2.5f, 7.5f), 0x00007F), 6) << std::hex << ground(frame, 2.5f, 7.5f);
     EXPECT_EQ(ground(frame, 12, 5), 0x000000u) << "nothing beyond the field";
 
     std::uint32_t value = 0;
@@ -417,12 +384,23 @@ TEST_F(TwoLayerTerrain, LayersStopAtTheLayerDistanceAndTheBaseOnlyDrawShowsNoLay
 {
     terrain->patches[0]->sortKey = terrain->layerDistanceSq;
     std::vector<std::uint32_t> frame = draw();
-    EXPECT_LE(test::channelDistance(ground(frame, 2.5f, 2.5f), 0x0000FF), 4) << std::hex << ground(frame, 2.5f, 2.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 2.5f, 2.5f), 0x0000FF), 4) << std::hex << ground(frame, 2.5f, 2.5f);
 
     terrain->patches[0]->sortKey = 0;
     frame = draw(true);
     for (const auto& [x, z] : {std::pair(2.5f, 2.5f), std::pair(7.5f, 7.5f), std::pair(2.5f, 7.5f)})
-        EXPECT_LE(test::channelDistance(ground(frame, x, z), 0x0000FF), 4) << x << " " << z;
+        EXPECT_LE(test::colourDistance(ground(frame, x, z), 0x0000FF), 4) << x << " " << z;
+}
+
+TEST_F(TwoLayerTerrain, ShadowPassSetsItsOwnStagesWithoutALayerPass)
+{
+    terrain->patches[0]->sortKey = 0;
+    terrain->layerPasses = 0;
+    // Left by some earlier drawing: the diffuse alpha alone would make the shadow fully black.
+    device->setTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG2);
+    const std::vector<std::uint32_t> frame = draw();
+    EXPECT_LE(test::colourDistance(ground(frame, 2.5f, 7.5f), 0x00007F), 6) << std::hex << ground(frame, 2.5f, 7.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 2.5f, 2.5f), 0x0000FF), 4) << "no layer drawn";
 }
 
 } // namespace

@@ -288,9 +288,9 @@ TEST_F(Startup, RectangleOffEveryDisplayGetsTheDefaultGeometry)
 TEST(FormatError, BoundedAndSafeWithoutAText)
 {
     formatError("Oops", int32_t(0x8876086Cu));
-    EXPECT_STREQ(textBuffer, "Oops \n\nError #:  -2005530516   \"D3DERR_INVALIDCALL\"");
+    EXPECT_STREQ(textBuffer, "Oops \n\nError #:  -2005530516   \"GFXERR_INVALIDCALL\"");
     formatError(nullptr, 0);
-    EXPECT_STREQ(textBuffer, " \n\nError #:  0   \"S_OK\"");
+    EXPECT_STREQ(textBuffer, " \n\nError #:  0   \"RESULT_OK\"");
     std::string huge(5000, 'x');
     formatError(huge.c_str(), 1);
     EXPECT_EQ(std::string(textBuffer).size(), TEXT_BUFFER_SIZE - 1);

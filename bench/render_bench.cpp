@@ -1,0 +1,112 @@
+// One full scene pass at 1024 x 768 on whatever GL driver is present
+// (llvmpipe when headless): 10,000 static boxes on a 100 x 100 grid over a
+// ground square, seen from its edge, under the sun and fog. Reported in ms per
+// frame (clear, pass and present), with the draw calls and the objects drawn
+// per frame as counters.
+
+#include "host/window/Window.h"
+#include "platform/GraphicsDevice.h"
+#include "platform/Mesh.h"
+#include "platform/Renderer.h"
+#include "world/SceneBase.h"
+#include "world/WorldObject.h"
+
+#include "../tests/support/TestMeshes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+using namespace vx;
+
+namespace {
+
+constexpr int GRID = 100;
+constexpr float SPACING = 10.0f;
+
+// Counts the mesh subsets it draws: one draw call each, two when two-sided.
+struct CountedObject : WorldObject {
+    explicit CountedObject(Mesh* mesh, long* calls, long* drawn) : WorldObject(mesh), calls(calls), drawn(drawn) {}
+    bool drawObject(Renderer* renderer) override
+    {
+        const bool shown = WorldObject::drawObject(renderer);
+        if (shown && model) {
+            *calls += model->materialCount() * (twoSided ? 2 : 1);
+            ++*drawn;
+        }
+        return shown;
+    }
+    long* calls;
+    long* drawn;
+};
+
+void BM_ScenePassTenThousandStaticObjects(benchmark::State& state)
+{
+    WindowConfig config;
+    config.title = "render bench";
+    config.width = 1024;
+    config.height = 768;
+    config.visible = false;
+    std::unique_ptr<Window> window = Window::create(config);
+    if (!window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    auto graphics = std::make_unique<GraphicsDevice>(window.get());
+    if (graphics->initDirect3D() != GFX_OK || graphics->createDevice(false, 0, 0, true, false) != GFX_OK) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    auto renderer = std::make_unique<Renderer>(graphics.get());
+    renderer->setProjectionTransform(matrixPerspectiveFovLH(0.7853982f, 1024.0f / 768.0f, 0.2f, 10000.0f));
+
+    long calls = 0, drawn = 0;
+    {
+        std::unique_ptr<Mesh> box = test::boxMesh(renderer.get(), 1.0f, 0.8f, 0.7f, 0.6f);
+        std::unique_ptr<Mesh> ground = test::groundMesh(renderer.get(), GRID * SPACING, 0.2f, 0.6f, 0.2f);
+        auto scene = std::make_unique<SceneBase>(SceneSetup{});
+        scene->fogStart = 300;
+        scene->fogEnd = 1200;
+        auto* terrain = new CountedObject(ground.get(), &calls, &drawn);
+        terrain->objectType = TER_SQUARE;
+        terrain->scene = scene.get();
+        scene->addObject(terrain);
+        const float origin = -0.5f * (GRID - 1) * SPACING;
+        for (int row = 0; row < GRID; ++row) {
+            for (int column = 0; column < GRID; ++column) {
+                auto* o = new CountedObject(box.get(), &calls, &drawn);
+                o->position = {origin + column * SPACING, 1, origin + row * SPACING};
+                o->updateTransform();
+                o->scene = scene.get();
+                scene->addObject(o);
+            }
+        }
+        const Vector3 eye{0, 20, origin - 30};
+        const Vector3 at{0, 0, 0};
+        const Vector3 direction = vector3Normalize(at - eye);
+        const Matrix view = matrixLookAtLH(eye, at, {0, 1, 0});
+
+        long frames = 0;
+        calls = drawn = 0;
+        for (auto _ : state) {
+            graphics->clearTargetAndDepth(0xFF8080C0u, 1.0f);
+            renderer->beginScene();
+            scene->renderScene(renderer.get(), view, eye, at, direction);
+            renderer->endScene();
+            graphics->present();
+            ++frames;
+        }
+        if (frames > 0) {
+            state.counters["draw_calls"] = static_cast<double>(calls) / static_cast<double>(frames);
+            state.counters["objects_drawn"] = static_cast<double>(drawn) / static_cast<double>(frames);
+        }
+        scene.reset();
+    }
+    renderer.reset();
+    graphics.reset();
+}
+
+} // namespace
+
+BENCHMARK(BM_ScenePassTenThousandStaticObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
