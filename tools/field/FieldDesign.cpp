@@ -147,7 +147,7 @@ FieldDesign::FieldDesign()
     // helicopters on the pilot area; list 3: water aircraft on the lake.
     starts_[0] = {{{0, 0.5f, -4}, {1, 0, 0}, 1}, {{0, 0.5f, 4}, {-1, 0, 0}, 1}, {{-100, 0.5f, 0}, {1, 0, 0}, 1}};
     const float crest = height(-100, 560);
-    starts_[1] = {{{-100, crest + 25, 470}, {1, 0, 0}, 0}, {{150, height(150, 560) + 25, 470}, {-1, 0, 0}, 0},
+    starts_[1] = {{{-100, crest + 25, 540}, {1, 0, 0}, 0}, {{150, height(150, 560) + 25, 540}, {-1, 0, 0}, 0},
                   {{0, 0.5f, -20}, {1, 0, 0}, 1}};
     starts_[2] = {{{10, 0.5f, -30}, {1, 0, 0}, 1}, {{-10, 0.5f, -30}, {1, 0, 0}, 1}};
     starts_[3] = {{{-460, kWaterLevel + 0.2f, -420}, {1, 0, 0}, 1}};
