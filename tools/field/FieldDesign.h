@@ -21,8 +21,8 @@ using vx::Vector3;
 
 constexpr float kHalfSize = 1000.0f;          // the terrain spans -1000..1000 m in x and z
 constexpr float kSize = 2 * kHalfSize;
-constexpr int kCells = 160;                   // 12.5 m grid
-constexpr int kPatchCells = 20;               // 8 x 8 patches of 441 vertices
+constexpr int kCells = 128;                   // 15.6 m grid
+constexpr int kPatchCells = 16;               // 8 x 8 patches of 289 vertices
 constexpr int kPatches = kCells / kPatchCells;
 constexpr float kCellSize = kSize / kCells;
 constexpr float kWaterLevel = -1.0f;

@@ -531,7 +531,8 @@ constexpr const char* kAmbient = "ff5c6670";
 constexpr const char* kHaze = "ffbdcfe3";
 const float kSunDiffuse[3] = {1.0f, 0.96f, 0.88f};
 const float kSunSpecular[3] = {0.45f, 0.45f, 0.42f};
-constexpr float kFogStart = 700, kFogEnd = 4200;
+// The terrain fades fully into the haze by the culling distance, where it ends.
+constexpr float kFogStart = 450, kFogEnd = 2000;
 
 void writeLightAndFog(std::ostream& o, const Vector3& sun)
 {
@@ -558,7 +559,7 @@ void writeScene3D(const FieldDesign& f, const std::string& dir)
     o << "SIZEX " << kSize << " SIZEY 700 SIZEZ " << kSize << "\n";
     o << "GRIDX " << -kHalfSize << " GRIDZ " << -kHalfSize << " GRIDW " << kSize << " GRIDD " << kSize << "\n";
     o << "COLUMNS 40 ROWS 40\n";
-    o << "NEAR 0.5 FAR 6000 CULL 2500\n";
+    o << "NEAR 0.5 FAR 6000 CULL " << kFogEnd << "\n";
     for (const auto& list : f.startLists()) {
         o << "STARTS " << list.size() << "\n";
         for (const StartPoint& s : list)
@@ -574,7 +575,7 @@ void writeScene3D(const FieldDesign& f, const std::string& dir)
     o << "LAYERS " << LAYER_COUNT << "\n";
     for (const char* name : kLayerNames)
         o << "LAYER " << name << "\n";
-    o << "LAYERDIST 450\nDETAILDIST 60\nLAYERTILE 200\nDETAILTILE 800\nDETAILFADE 3\n";
+    o << "LAYERDIST 320\nDETAILDIST 60\nLAYERTILE 200\nDETAILTILE 800\nDETAILFADE 3\n";
     o << "SOUNDS " << f.sounds().size() << "\n";
     for (const AmbientSound& s : f.sounds())
         o << s.file << " SHAPE " << s.shape << " POS " << s.position.x << " " << s.position.y << " " << s.position.z

@@ -135,7 +135,7 @@ public:
         renderer_->setZWriteEnable(true);
 
         renderer_->setFogColour(kHaze);
-        renderer_->setFogRange(700, 4200);
+        renderer_->setFogRange(scene_->fogStart, scene_->fogEnd);
         renderer_->enableFog();
         vx::SplatTerrainRenderer* terrain = scene_->splatRenderer.get();
         for (vx::SplatPatch* p : terrain->patches)
