@@ -1,10 +1,23 @@
-// The simulator: start-up with its first screen, then shut-down.
-#include "FirstScreen.h"
+// The simulator: start-up runs the main menu, shut-down the exit picture.
+#include "host/window/MessageBox.h"
+#include "screens/ExitPictureScreen.h"
+#include "screens/MainMenuScreen.h"
+#include "screens/MessageScreen.h"
+#include "shell/Globals.h"
+#include "shell/Language.h"
 #include "shell/Startup.h"
 
 int main()
 {
     vx::StartupConfig config;
-    config.firstScreen = [] { return std::make_unique<vx::FirstScreen>(); };
+    config.firstScreen = [] { return std::make_unique<vx::MainMenuScreen>(); };
+    config.exitScreen = [] { return std::make_unique<vx::ExitPictureScreen>(); };
+    config.messagePage = [](int textNumber) {
+        vx::MessageScreen page(vx::text(textNumber));
+        // Without a usable graphics device the page cannot show: a message box instead.
+        if (page.run() == vx::RESULT_CANCEL)
+            vx::showMessageBox(vx::mainWindow, vx::MessageBoxRequest{vx::text(0), vx::text(textNumber),
+                                                                     vx::MESSAGE_ERROR, vx::BUTTONS_OK});
+    };
     return vx::runSimulator(config);
 }

@@ -301,10 +301,43 @@ void SplatTerrainRenderer::drawPatchesBaseOnly(SplatPatch* const* list, int coun
     device->setTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
 }
 
+const std::vector<SplatPatch*>& SplatTerrainRenderer::patchesAmong(WorldObject* const* objects, int count)
+{
+    handedOver.clear();
+    for (int i = 0; i < count && objects; ++i) {
+        if (auto* patch = objects[i] && objects[i]->objectType == TER_SPLAT ? dynamic_cast<SplatPatch*>(objects[i])
+                                                                              : nullptr)
+            handedOver.push_back(patch);
+    }
+    return handedOver;
+}
+
+void SplatTerrainRenderer::drawSplatPatches(WorldObject* const* visible, int count, Renderer* renderer,
+                                            const Vector3& eye, const Vector3& cameraDirection)
+{
+    const std::vector<SplatPatch*>& list = patchesAmong(visible, count);
+    drawSplatPatches(list.data(), static_cast<int>(list.size()), renderer, eye, cameraDirection);
+}
+
+void SplatTerrainRenderer::drawPatchesBaseOnly(WorldObject* const* list, int count, Renderer* renderer,
+                                               const Matrix& extra)
+{
+    const std::vector<SplatPatch*>& own = patchesAmong(list, count);
+    drawPatchesBaseOnly(own.data(), static_cast<int>(own.size()), renderer, extra);
+}
+
+bool SplatTerrainRenderer::isTilingCopy(const WorldObject* patch) const
+{
+    const auto* splat = dynamic_cast<const SplatPatch*>(patch);
+    return splat && splat->tilingCopy;
+}
+
 void attachSplatRenderer(SceneBase& scene)
 {
+    scene.terrainRenderer = nullptr;
     scene.splatRenderer = std::unique_ptr<SplatTerrainRenderer, void (*)(SplatTerrainRenderer*)>(
         new SplatTerrainRenderer, [](SplatTerrainRenderer* renderer) { delete renderer; });
+    scene.terrainRenderer = scene.splatRenderer.get();
 }
 
 } // namespace vx

@@ -13,6 +13,7 @@
 #include "host/math/Matrix.h"
 #include "host/math/Vector.h"
 #include "scenery/SplatPatch.h"
+#include "world/SceneRender.h"
 
 namespace vx {
 
@@ -20,12 +21,12 @@ class Renderer;
 class SceneBase;
 class UiTexture;
 
-class SplatTerrainRenderer {
+class SplatTerrainRenderer : public TerrainRenderer {
 public:
     static constexpr int MAX_PATCHES = 2560;
 
     SplatTerrainRenderer();
-    virtual ~SplatTerrainRenderer();
+    ~SplatTerrainRenderer() override;
     SplatTerrainRenderer(const SplatTerrainRenderer&) = delete;
     SplatTerrainRenderer& operator=(const SplatTerrainRenderer&) = delete;
 
@@ -41,6 +42,13 @@ public:
                           const Vector3& cameraDirection);
     // The base texture only, each patch's world matrix times `extra` (the mirror of a reflection).
     void drawPatchesBaseOnly(SplatPatch* const* list, int count, Renderer* renderer, const Matrix& extra);
+
+    // The scene pass hands its objects over; those that are not patches are left out.
+    bool hasPatches() const override { return !patches.empty(); }
+    void drawSplatPatches(WorldObject* const* visible, int count, Renderer* renderer, const Vector3& eye,
+                          const Vector3& cameraDirection) override;
+    void drawPatchesBaseOnly(WorldObject* const* list, int count, Renderer* renderer, const Matrix& extra) override;
+    bool isTilingCopy(const WorldObject* patch) const override;
 
     std::vector<SplatPatch*> patches;
     std::array<std::unique_ptr<UiTexture>, SPLAT_LAYERS> layerAlphaMaps;
@@ -59,6 +67,9 @@ public:
     int detailFadeLevel = 1;
 
 private:
+    // The patches among the scene pass's objects, in its order.
+    const std::vector<SplatPatch*>& patchesAmong(WorldObject* const* objects, int count);
+
     // White material, depth writes on, the base texture alone; each patch's
     // world matrix, times `extra` when given.
     void drawBaseTexture(SplatPatch* const* list, int count, Renderer* renderer, const Matrix* extra);
@@ -66,12 +77,15 @@ private:
     void drawLayerPasses(SplatPatch* const* visible, int count, Renderer* renderer);
     void drawDetailPass(SplatPatch* const* visible, int count, Renderer* renderer, const Vector3& eye);
     void drawShadowPass(SplatPatch* const* visible, int count, Renderer* renderer);
+
+    std::vector<SplatPatch*> handedOver;
 };
 
 // Every texel of one mip level gets the alpha value; formats without alpha are left alone.
 void setMipLevelAlpha(UiTexture* texture, int level, std::uint8_t alpha);
 
-// The scene's renderer, made with the deleter the scene holds it by.
+// The scene's renderer, made with the deleter the scene holds it by, and
+// known to the scene's render pass.
 void attachSplatRenderer(SceneBase& scene);
 
 } // namespace vx

@@ -403,5 +403,19 @@ TEST_F(TwoLayerTerrain, ShadowPassSetsItsOwnStagesWithoutALayerPass)
     EXPECT_LE(test::colourDistance(ground(frame, 2.5f, 2.5f), 0x0000FF), 4) << "no layer drawn";
 }
 
+TEST_F(TwoLayerTerrain, TheScenePassDrawsTheLoadedTerrain)
+{
+    ASSERT_EQ(scene->terrainRenderer, terrain);
+    graphics->clearTargetAndDepth(0xFF000000u, 1.0f);
+    renderer->beginScene();
+    const Vector3 eye(5, 50, 5), at(5, 0, 5);
+    scene->renderScene(renderer, matrixLookAtLH(eye, at, {0, 0, 1}), eye, at, {0, -1, 0});
+    renderer->endScene();
+    const std::vector<std::uint32_t> frame = test::readBackBuffer(*graphics);
+    EXPECT_LE(test::colourDistance(ground(frame, 2.5f, 2.5f), 0xFF0000), 4) << std::hex << ground(frame, 2.5f, 2.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 7.5f, 7.5f), 0x00FF00), 4) << std::hex << ground(frame, 7.5f, 7.5f);
+    EXPECT_LE(test::colourDistance(ground(frame, 7.5f, 2.5f), 0x0000FF), 4) << std::hex << ground(frame, 7.5f, 2.5f);
+}
+
 } // namespace
 } // namespace vx

@@ -1,0 +1,7 @@
+#include "screens/MenuPages.h"
+
+namespace vx {
+
+MenuPages menuPages;
+
+} // namespace vx

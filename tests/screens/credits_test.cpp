@@ -1,0 +1,105 @@
+#include "page_fixture.h"
+
+#include "screens/CreditsScreen.h"
+#include "screens/ProductPage.h"
+#include "widgets/AnimatedImage.h"
+#include "widgets/TypewriterText.h"
+
+#include <gtest/gtest.h>
+
+namespace vx::test {
+namespace {
+
+TEST(CreditsVersion, VersionLineFromTheSetting)
+{
+    const struct {
+        int32_t version;
+        const char* line;
+    } table[] = {{100, "Volantrix Demo v 1.00"}, {123, "Volantrix Demo v 1.23"}, {1005, "Volantrix Demo v 10.05"}};
+    for (const auto& row : table)
+        EXPECT_EQ(CreditsScreen::versionLine(row.version), row.line);
+}
+
+class CreditsTest : public PageTest {
+protected:
+    // Frames of 50 ms until the page's clock reaches `ms`.
+    void runTo(CreditsScreen& page, uint32_t ms)
+    {
+        while (page.animationClock() < ms)
+            tick(page, 50);
+    }
+    FakeViewer browser;
+};
+
+TEST_F(CreditsTest, TheWebButtonActsOnlyAfterItsDelay)
+{
+    settings.general.version = 123;
+    CreditsScreen page;
+    page.prepare();
+    ASSERT_EQ(page.load(), 0);
+    EXPECT_EQ(page.line(0)->visibleText(), "");
+    runTo(page, 2400);
+    EXPECT_FALSE(page.webButtonShown());
+    clickOn(page, *page.webButton());
+    EXPECT_FALSE(page.done);
+    tick(page, 50);
+    EXPECT_TRUE(page.webButtonShown());
+    clickOn(page, *page.webButton());
+    EXPECT_EQ(browser.opened(), PRODUCT_PAGE_URL);
+    EXPECT_EQ(appActive, 1) << "the page keeps running until a real focus loss";
+    EXPECT_EQ(frames.presents, 0) << "no failure page";
+    EXPECT_EQ(page.line(0)->visibleText(), "Volantrix Demo v 1.23");
+}
+
+TEST_F(CreditsTest, ABrowserThatCannotStartIsReported)
+{
+    browser.removeViewer();
+    frames.script = [this](int frame) {
+        if (frame == 1)
+            press(SDL_SCANCODE_ESCAPE);
+    };
+    CreditsScreen page;
+    page.prepare();
+    ASSERT_EQ(page.load(), 0);
+    runTo(page, 2500);
+    clickOn(page, *page.webButton());
+    EXPECT_EQ(frames.presents, 2) << "the failure page ran";
+    EXPECT_FALSE(page.done);
+    EXPECT_NE(page.webButton(), nullptr) << "loaded again";
+}
+
+TEST_F(CreditsTest, LinesTypeOutAndTheLogoCycles)
+{
+    CreditsScreen page;
+    page.prepare();
+    ASSERT_EQ(page.load(), 0);
+    runTo(page, 1000);
+    EXPECT_GT(page.line(1)->visibleCount(), 0);
+    EXPECT_EQ(page.line(2)->visibleCount(), 0) << "line 3 starts at 1000 ms";
+    EXPECT_EQ(page.logo()->cycleMs(), 2920);
+    runTo(page, 4000);
+    EXPECT_GT(page.line(4)->visibleCount(), 0);
+}
+
+TEST_F(CreditsTest, OkEscapeAndReturnEndThePage)
+{
+    {
+        CreditsScreen page;
+        page.prepare();
+        ASSERT_EQ(page.load(), 0);
+        clickOn(page, *page.okButton());
+        EXPECT_TRUE(page.done);
+        EXPECT_FLOAT_EQ(page.okButton()->elementX(), 0.4f);
+        EXPECT_FLOAT_EQ(page.okButton()->elementY(), 0.75f);
+    }
+    CreditsScreen page;
+    page.prepare();
+    ASSERT_EQ(page.load(), 0);
+    press(SDL_SCANCODE_RETURN);
+    frameInput(page);
+    release(SDL_SCANCODE_RETURN);
+    EXPECT_TRUE(page.done);
+}
+
+} // namespace
+} // namespace vx::test
