@@ -12,18 +12,15 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "host/files/Files.h"
 #include "host/window/Window.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Renderer.h"
 #include "scenery/Landscape3D.h"
-#include "scenery/SplatTerrainRenderer.h"
 #include "shell/Globals.h"
 #include "world/PhysicsWorld.h"
 #include "world/Scene.h"
-#include "world/SceneRender.h"
 
 namespace {
 
@@ -110,10 +107,8 @@ void BM_FieldScenePass(benchmark::State& state)
     renderer->setViewport(0, 0, 0, WIDTH, HEIGHT, 0, 1);
     renderer->setProjectionTransform(
         matrixPerspectiveFovLH(scene->fieldOfView, float(WIDTH) / HEIGHT, scene->nearClip, scene->farClip));
-    SplatTerrainRenderer& terrain = *scene->splatRenderer;
-    std::vector<SplatPatch*> visible;
     const GfxRect corner{0, 0, 1, 1};
-    int frame = 0;
+    int frame = 0, patches = 0;
     for (auto _ : state) {
         // A 300 m circuit 40 m up, looking along the flight path and a little down.
         const float a = float(frame++) * 0.01f;
@@ -123,23 +118,28 @@ void BM_FieldScenePass(benchmark::State& state)
         d.graphics->clearTargetAndDepth(scene->clearColour, 1);
         renderer->beginScene();
         scene->renderScene(renderer, matrixLookAtLH(eye, at, {0, 1, 0}), eye, at, direction);
-        if (!scene->terrainRenderer) {
-            // Until the pass reaches the splat renderer itself, the terrain is drawn
-            // the way its terrain step does: the patches the pass found in view.
-            visible.clear();
-            for (SplatPatch* p : terrain.patches)
-                if (p->frustumVisible)
-                    visible.push_back(p);
-            terrain.drawSplatPatches(visible.data(), int(visible.size()), renderer, eye, direction);
-        }
         renderer->endScene();
+        patches = 0;
+        for (const WorldObject* o : scene->objects)
+            patches += o->objectType == TER_SPLAT && o->frustumVisible;
         d.graphics->present();
         GfxLockedRect locked;
         if (!gfxFailed(d.graphics->backBuffer()->lockRect(locked, &corner, LOCK_READONLY)))
             d.graphics->backBuffer()->unlockRect();
     }
+    // The bottom of the last frame shows ground, not the clear colour.
+    GfxSurface* back = d.graphics->backBuffer();
+    GfxLockedRect locked;
+    std::uint32_t ground = scene->clearColour;
+    if (!gfxFailed(back->lockRect(locked, nullptr, LOCK_READONLY))) {
+        unpackPixels(static_cast<const std::uint8_t*>(locked.bits) + std::size_t(HEIGHT - 20) * std::uint32_t(locked.pitch),
+                     1, back->desc().format, &ground);
+        back->unlockRect();
+    }
+    if ((ground & 0xFFFFFF) == (scene->clearColour & 0xFFFFFF))
+        state.SkipWithError("the terrain was not drawn");
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["patches"] = double(visible.size());
+    state.counters["patches"] = double(patches);
 }
 BENCHMARK(BM_FieldScenePass)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 

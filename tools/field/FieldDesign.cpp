@@ -80,6 +80,13 @@ float smoothstep(float edge0, float edge1, float x)
     return t * t * (3 - 2 * t);
 }
 
+float domeTextureRadius(float theta)
+{
+    const float r = kDomeRadius * std::sin(theta), y = kDomeHeight * std::cos(theta);
+    const float norm = kPi * std::sqrt((kDomeHeight * kDomeHeight + kDomeRadius * kDomeRadius) / 2);
+    return 0.5f - std::sqrt((kDomeRadius - r) * (kDomeRadius - r) + y * y) / norm;
+}
+
 float latticeValue(int x, int y, std::uint32_t seed)
 {
     std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u + seed * 2246822519u;

@@ -27,6 +27,13 @@ constexpr int kPatches = kCells / kPatchCells;
 constexpr float kCellSize = kSize / kCells;
 constexpr float kWaterLevel = -1.0f;
 
+inline const char* const kLandscapeName = "Ridgefield";
+// The sky dome's radius and height, as its scene block gives them.
+constexpr float kDomeRadius = 3000, kDomeHeight = 900;
+// The photographic twin: the horizon's fraction down the photographs, the
+// elevation a photograph's height covers and the view's width, in degrees.
+constexpr float kPhotoHorizon = 0.6f, kPhotoVertical = 90, kPhotoFieldOfView = 54;
+
 // The splat layers in drawing order.
 enum Layer { GRASS, CROP, MOWN, DIRT, ROCK, LAYER_COUNT };
 inline const char* const kLayerNames[LAYER_COUNT] = {"grass", "crop", "mown", "dirt", "rock"};
@@ -129,5 +136,9 @@ float latticeValue(int x, int y, std::uint32_t seed);
 float periodicNoise(float u, float v, int period, std::uint32_t seed);
 
 float smoothstep(float edge0, float edge1, float x);
+
+// How far from the centre of the dome texture the dome's point at angle
+// `theta` from the zenith lies: 0.05 at the top to 0.5 at the rim.
+float domeTextureRadius(float theta);
 
 } // namespace field

@@ -30,7 +30,7 @@ using namespace field;
 using vxtools::Picture;
 
 constexpr float kPi = 3.14159265358979f;
-const char* const kName = "Ridgefield";
+const char* const kName = kLandscapeName;
 
 int failures = 0;
 
@@ -276,9 +276,6 @@ Picture bumpMap()
 
 // ---- sky ----
 
-// Radius, height and rings of the dome: the dome texture is painted through the dome's own mapping.
-constexpr float kDomeRadius = 3000, kDomeHeight = 900;
-
 Colour skyColour(const Vector3& dir, const Vector3& sun)
 {
     const float e = std::max(0.0f, dir.y);
@@ -291,13 +288,9 @@ Colour skyColour(const Vector3& dir, const Vector3& sun)
     return {c.r + glow, c.g + glow * 0.95f, c.b + glow * 0.8f};
 }
 
+// Painted through the dome's own texture mapping, so each texel shows the sky the way it faces.
 Picture domeTexture(const FieldDesign& f)
 {
-    const float norm = kPi * std::sqrt((kDomeHeight * kDomeHeight + kDomeRadius * kDomeRadius) / 2);
-    auto fOfTheta = [&](float theta) {
-        const float r = kDomeRadius * std::sin(theta), y = kDomeHeight * std::cos(theta);
-        return 0.5f - std::sqrt((kDomeRadius - r) * (kDomeRadius - r) + y * y) / norm;
-    };
     const Vector3 sun = f.sunDirection();
     return paint(512, 512, [&](int px, int py) {
         const float du = 0.5f - (float(px) + 0.5f) / 512, dv = 0.5f - (float(py) + 0.5f) / 512;
@@ -306,7 +299,7 @@ Picture domeTexture(const FieldDesign& f)
         float lo = 0, hi = kPi / 2;
         for (int i = 0; i < 24; ++i) {
             const float mid = (lo + hi) / 2;
-            (fOfTheta(mid) < fr ? lo : hi) = mid;
+            (domeTextureRadius(mid) < fr ? lo : hi) = mid;
         }
         const float theta = (lo + hi) / 2;
         Vector3 d{kDomeRadius * std::sin(theta) * cosPhi, kDomeHeight * std::cos(theta), kDomeRadius * std::sin(theta) * sinPhi};
@@ -642,7 +635,7 @@ void writePhoto(const FieldDesign& f, const std::string& dir)
     o << "EXTENT " << kHalfSize << "\n";
     writeLightAndFog(o, photoSun);
     o << "CLEAR " << kHaze << "\n";
-    o << "HORIZON 0.6\nFOV 54\nVERTICAL 90\n";
+    o << "HORIZON " << kPhotoHorizon << "\nFOV " << kPhotoFieldOfView << "\nVERTICAL " << kPhotoVertical << "\n";
     std::ofstream out(dir + "/" + kName + ".scn");
     out << o.str();
     check(bool(out), "the photographic scene file");

@@ -36,11 +36,8 @@ using vx::Matrix;
 using vxtools::Picture;
 
 constexpr float kPi = 3.14159265358979f;
-const char* const kName = "Ridgefield";
+const char* const kName = kLandscapeName;
 constexpr int kBuffer = 1024; // the back buffer: square, the largest picture rendered
-constexpr float kHorizon = 0.6f, kVertical = 90; // as the photographic scene file says
-constexpr float kDomeRadius = 3000, kDomeHeight = 900;
-constexpr vx::GfxColour kHaze = 0xffbdcfe3;
 
 // A float picture, rows top first, for resampling.
 struct Image {
@@ -120,7 +117,7 @@ public:
         vx::GraphicsDevice* graphics = renderer_->graphicsDevice();
         vx::GfxDevice* device = renderer_->device();
         renderer_->setViewport(0, 0, 0, uint32_t(width), uint32_t(height), 0, 1);
-        graphics->clearTargetAndDepth(kHaze, 1);
+        graphics->clearTargetAndDepth(scene_->clearColour, 1);
         renderer_->beginScene();
         renderer_->setProjectionTransform(vx::matrixPerspectiveFovLH(fovY, float(width) / float(height), 0.3f, 6000));
         renderer_->setViewTransform(vx::matrixLookAtLH(eye, at, up));
@@ -134,7 +131,7 @@ public:
         renderer_->drawMesh(dome_.get());
         renderer_->setZWriteEnable(true);
 
-        renderer_->setFogColour(kHaze);
+        renderer_->setFogColour(scene_->fogColour);
         renderer_->setFogRange(scene_->fogStart, scene_->fogEnd);
         renderer_->enableFog();
         vx::SplatTerrainRenderer* terrain = scene_->splatRenderer.get();
@@ -209,12 +206,11 @@ private:
     void buildDome()
     {
         constexpr int rings = 12, segments = 33;
-        const float norm = kPi * std::sqrt((kDomeHeight * kDomeHeight + kDomeRadius * kDomeRadius) / 2);
         std::vector<vx::MeshVertex> v{{0, kDomeHeight, 0, 0, -1, 0, 0.5f, 0.5f}};
         for (int i = 1; i <= rings; ++i) {
             const float theta = float(i) * kPi / 2 / rings;
             const float r = kDomeRadius * std::sin(theta), y = kDomeHeight * std::cos(theta);
-            const float f = 0.5f - std::sqrt((kDomeRadius - r) * (kDomeRadius - r) + y * y) / norm;
+            const float f = domeTextureRadius(theta);
             for (int j = 1; j <= segments; ++j) {
                 const float phi = float(j) * 2 * kPi / float(segments - 1);
                 v.push_back({r * std::cos(phi), y, r * std::sin(phi), 0, -1, 0, 0.5f - f * std::cos(phi),
@@ -264,7 +260,7 @@ bool save(const std::string& file, const Picture& p, bool bitmap)
 
 // Equal-angle panoramas: photograph k covers headings 60 (k - 1) to 60 k
 // degrees of the pilot's frame (0 along the first start's direction) and
-// elevations from kHorizon x kVertical above the horizon to the rest below it.
+// elevations from kPhotoHorizon x kPhotoVertical above the horizon to the rest below it.
 bool writePanoramas(FieldCamera& camera, const FieldDesign& design, const std::string& dir)
 {
     const Vector3 eye = design.pilotEye();
@@ -291,7 +287,7 @@ bool writePanoramas(FieldCamera& camera, const FieldDesign& design, const std::s
         const float y = (d.x * best->up.x + d.y * best->up.y + d.z * best->up.z) / most;
         best->image.sample((x + 1) / 2 * kBuffer, (1 - y) / 2 * kBuffer, c);
     };
-    const float top = kHorizon * kVertical * kPi / 180, span = kVertical * kPi / 180;
+    const float top = kPhotoHorizon * kPhotoVertical * kPi / 180, span = kPhotoVertical * kPi / 180;
     bool ok = true;
     for (int k = 1; k <= 6; ++k) {
         for (const auto& [prefix, size] : {std::pair{std::string(), 1024}, std::pair{std::string("L"), 512}}) {
@@ -366,11 +362,10 @@ int main(int argc, char** argv)
             const Vector3 eye = design.pilotEye();
             const float h = design.pilotHeading();
             const Vector3 ahead = eye + Vector3{std::sin(h), 0.12f, std::cos(h)};
-            // The photographic landscape's own view: 54 degrees across at 4:3.
-            const float fovY = 2 * std::atan(std::tan(54 * kPi / 360) * 0.75f);
-            const Image pilot = camera.render(eye, ahead, {0, 1, 0}, fovY, kBuffer, kBuffer * 3 / 4);
-            const Image pilotSquare = camera.render(eye, ahead, {0, 1, 0}, 2 * std::atan(std::tan(54 * kPi / 360)),
-                                                    kBuffer, kBuffer);
+            // The photographic landscape's own view across the screen, at 4:3 and square.
+            const float across = std::tan(kPhotoFieldOfView * kPi / 360);
+            const Image pilot = camera.render(eye, ahead, {0, 1, 0}, 2 * std::atan(across * 0.75f), kBuffer, kBuffer * 3 / 4);
+            const Image pilotSquare = camera.render(eye, ahead, {0, 1, 0}, 2 * std::atan(across), kBuffer, kBuffer);
             ok = save(photo + "/" + kName + "Thumb.tga", shrink(pilotSquare, 128, 128), false) && ok;
             ok = save(photo + "/preview.bmp", shrink(pilot, 512, 512), true) && ok;
             ok = writePanoramas(camera, design, photo) && ok;
