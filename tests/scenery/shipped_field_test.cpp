@@ -341,7 +341,7 @@ TEST(ShippedFieldFiles, EveryFileTheLandscapesOpenExistsAndReads)
             EXPECT_GT(loadImage(kField + "/" + texture).width, 0u) << texture;
             continue;
         }
-        if (keyword != "STANDARD" && keyword != "TREE" && keyword != "WINDMILL")
+        if (keyword != "STANDARD" && keyword != "TREE" && keyword != "WINDMILL" && keyword != "BODY")
             continue;
         std::vector<std::string> models = {line[4]};
         if (keyword == "WINDMILL")

@@ -406,6 +406,24 @@ void writeWindmill(const FieldDesign& f, const std::string& dir)
                                         {{-0.45f, -8.5f, -2.2f}, {0.45f, 8.5f, -1.4f}}});
 }
 
+// A marker cone for the strip's corners, light enough to be knocked over.
+void writeCone(const std::string& dir)
+{
+    MeshParts p;
+    const std::uint32_t orange = p.material({1.0f, 0.42f, 0.08f}, {}, 0.3f);
+    const float r = 0.18f, h = 0.5f;
+    const Vector3 top{0, h, 0};
+    const Vector3 base[4] = {{-r, 0, -r}, {r, 0, -r}, {r, 0, r}, {-r, 0, r}};
+    for (int i = 0; i < 4; ++i) {
+        const Vector3& a = base[i];
+        const Vector3& b = base[(i + 1) % 4];
+        p.triangle(a, b, top, Vector3{(a.x + b.x) / 2, r * r / h, (a.z + b.z) / 2}, orange);
+    }
+    p.quad(base[0], base[1], base[2], base[3], {0, -1, 0}, orange);
+    check(vx::writeXFile(dir + "/cone.x", p.data) == 0, "cone.x");
+    writeShapeFile(dir + "/cone.shp", {{{-r, 0, -r}, {r, h, r}}});
+}
+
 void writeSkyPictures(const FieldDesign& f, const std::string& dir)
 {
     writeBmp(dir + "/dome.bmp", domeTexture(f));
@@ -602,6 +620,13 @@ void writeScene3D(const FieldDesign& f, const std::string& dir)
     o << "TYPE PART_EMIT NULL smoke.tga GRAV 0 0.25 0 POS " << smoke.x << " " << smoke.y << " " << smoke.z
       << " DIR 0 1 0 ANG 0 12 SPIN -40 40 VEL 0.4 0.9 AGE 5 8 0.4 SCA 0.4 0.7 2.5 4 FREQ 0.3 SLOW 0.4 WIND 1\n";
 
+    o << "\n// Marker cones at the strip's corners\n";
+    for (const float x : {-150.0f, 150.0f})
+        for (const float z : {-14.0f, 14.0f}) {
+            baseBlock(o, "BODY", 0, 0, "cone.x", {x, f.height(x, z) + 0.01f, z}, 0, 1, 0, 1);
+            o << " MASS 0.4 MOI 0.01 0.01 0.01 MAT 2\n";
+        }
+
     o << "\n// Windmill and trees\n";
     baseBlock(o, "WINDMILL", 0, 0, "mill.x", f.windmillHub(), 0.6f, 1, 0, 1);
     o << " ROT 0 0 1 1.2\n";
@@ -662,6 +687,7 @@ int main(int argc, char** argv)
     writeBuildings(design, field3d);
     writeTree(field3d);
     writeWindmill(design, field3d);
+    writeCone(field3d);
     writeSounds(field3d + "/sounds");
     writeScene3D(design, field3d);
     writePhoto(design, photo);
