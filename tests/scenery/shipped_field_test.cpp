@@ -22,6 +22,7 @@
 #include "platform/WaveFile.h"
 #include "scenery/Landscape3D.h"
 #include "scenery/SplatTerrainRenderer.h"
+#include "shell/ContentLists.h"
 #include "shell/Globals.h"
 #include "support/shared_device.h"
 #include "widgets/UiTexture.h"
@@ -369,6 +370,21 @@ TEST(ShippedFieldFiles, EveryFileTheLandscapesOpenExistsAndReads)
             EXPECT_EQ(parseWave(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), wave), 0) << dir << s;
         }
     }
+}
+
+// The menus list landscapes by folder and open the folder's name with ".scn" and "Thumb.tga".
+TEST(ShippedFieldFiles, BothKindsAreListedUnderTheirSceneFilesName)
+{
+    const std::string previous = currentDirectory();
+    for (const char* kind : {"/landscapes/3d", "/landscapes/photo"}) {
+        ASSERT_TRUE(changeDirectory(std::string(VOLANTRIX_CONTENT_DIR) + kind));
+        EXPECT_GE(findString(listSubdirectories(), "Ridgefield"), 0) << kind;
+        ASSERT_TRUE(changeDirectory("Ridgefield"));
+        EXPECT_EQ(countFiles("Ridgefield.scn"), 1) << kind;
+        EXPECT_EQ(countFiles("RidgefieldThumb.tga"), 1) << kind;
+        EXPECT_EQ(countFiles("preview.bmp"), 1) << kind;
+    }
+    changeDirectory(previous);
 }
 
 // The photographic scene file's values in order, each group after its one label.
