@@ -316,7 +316,8 @@ FlightFigures FlightTest::measureAll()
             f.minimumSink = run.sinkRate;
     }
     f.stallSpeed = stallSpeed();
-    if (model->engineCount > 0) {
+    f.powered = model->engineCount > 0;
+    if (f.powered) {
         f.levelTopSpeed = powered(40.0f, true).airspeed;
         f.climbRate = powered(30.0f, false).climbRate;
     }
