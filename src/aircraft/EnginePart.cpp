@@ -329,7 +329,7 @@ int EnginePart::readPartBlock(std::istream& in, Renderer* renderer, FlyingModel*
     idleRpm = 1000.0f;
     if (bodyResult != 0)
         return bodyResult;
-    if (in.fail() || !(horsepower > 0) || !(rpm > 0) || !std::isfinite(horsepower) || !std::isfinite(rpm))
+    if (in.fail() || !(horsepower > 0) || !(rpm > 0))
         return MODEL_FILE_ERROR;
     deriveEngine(horsepower, rpm);
     exhaustDirectionLocal = vector3TransformNormal(exhaustDirection, inverseOrientation);

@@ -299,6 +299,7 @@ FlightFigures FlightTest::measureAll()
 {
     FlightFigures f;
     f.helicopter = helicopter();
+    f.powered = model->engineCount > 0;
     if (f.helicopter) {
         const HoverRun run = hover(30.0f);
         f.hoverCollective = run.collective;
@@ -316,7 +317,7 @@ FlightFigures FlightTest::measureAll()
             f.minimumSink = run.sinkRate;
     }
     f.stallSpeed = stallSpeed();
-    if (model->engineCount > 0) {
+    if (f.powered) {
         f.levelTopSpeed = powered(40.0f, true).airspeed;
         f.climbRate = powered(30.0f, false).climbRate;
     }

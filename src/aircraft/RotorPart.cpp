@@ -481,8 +481,6 @@ int RotorPart::readPartBlock(std::istream& in, Renderer* renderer, FlyingModel* 
     in >> label >> windAdj >> defaultWindAdj;
 
     // Outside this range the damped rotation grows or reverses every step.
-    if (!std::isfinite(precessionDamping))
-        precessionDamping = 0.001f;
     precessionDamping = std::clamp(precessionDamping, 0.0f, MAX_PRECESSION_DAMPING);
 
     std::copy(std::begin(ROTOR_LIFT), std::end(ROTOR_LIFT), liftTable);
@@ -504,7 +502,8 @@ int RotorPart::readPartBlock(std::istream& in, Renderer* renderer, FlyingModel* 
 
     if (aerofoilResult != 0)
         return aerofoilResult;
-    if (in.fail() || !(gearRatio > 0) || !std::isfinite(gearRatio))
+    // The shaft's speed and load are divided by the gear ratio.
+    if (in.fail() || !(gearRatio > 0))
         return MODEL_FILE_ERROR;
     return 0;
 }

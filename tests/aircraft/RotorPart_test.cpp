@@ -117,6 +117,27 @@ TEST_F(RotorTest, SpinningPropellerPullsForwardAndLoadsItsEngine)
     EXPECT_LT(engine->propWashAccumulator.z, 0.0f) << "the wash blows backwards";
 }
 
+// The disc's side drag is the difference the side-drag factor makes: it
+// grows with the sideways speed up to 2.5 m/s and then only with rotor speed.
+TEST_F(RotorTest, SideDragSaturatesAtWalkingPace)
+{
+    load("TestTrainer");
+    dBodyEnable(model->mainBodyId());
+    const float omega = 600.0f;
+    for (float speed : {1.0f, 2.0f, 2.5f, 5.0f, 10.0f}) {
+        float side[2] = {};
+        for (int withDrag = 0; withDrag < 2; ++withDrag) {
+            rotor->sideDragEffect = withDrag ? 0.02f : 0.0f;
+            dBodySetLinearVel(model->mainBodyId(), speed, 0, 0);
+            stepRotorAt(omega);
+            side[withDrag] = rotor->forceSum.x;
+        }
+        const float sh = std::min(speed, 2.5f);
+        const float expected = -rotor->dynamicPressure(rotor->airDensity, sh) * 0.02f * omega * 4.0f;
+        EXPECT_NEAR(side[1] - side[0], expected, 1e-3f * std::fabs(expected)) << speed;
+    }
+}
+
 TEST_F(RotorTest, BladePitchTable)
 {
     load("TestHeli");
@@ -150,7 +171,7 @@ TEST_F(RotorTest, BladePitchTable)
             EXPECT_NEAR(rotor->angleOfAttack, 1.0f + c.blades[b], 1e-4f);
         }
     }
-    // The table of the spec's example: -3..7 with gain 7.
+    // The classic setting: -3..7 with a cyclic gain of 7.
     rotor->rotorKind = ROTOR_COLLECTIVE_CYCLIC;
     rotor->pitchMin = -3;
     rotor->pitchMax = 7;
@@ -252,27 +273,29 @@ TEST_F(RotorTest, TailGyroGainAndPilotFade)
     EXPECT_EQ(rotor->tailPitch, 3.0f);
 }
 
-TEST_F(RotorTest, PrecessionDampingIsValidatedWhenRead)
+TEST_F(RotorTest, PrecessionDampingAndGearRatioAreValidatedWhenRead)
 {
     load("TestHeli");
     // The rotor block of the test helicopter with a given damping.
-    auto readWith = [&](float damping) {
+    auto readWith = [&](float damping, float gearRatio = 1, int expected = 0) {
         BodyBlock b;
         b.name = "mainRotor";
         std::ostringstream out;
-        out << bodyBlock(b) << aerofoilBlock(0.65f, 0.05f, 0.05f, 0.3f) << "rotor -3 -3 10 10 3 1\n"
+        out << bodyBlock(b) << aerofoilBlock(0.65f, 0.05f, 0.05f, 0.3f) << "rotor -3 -3 10 10 3 " << gearRatio << "\n"
             << "procession " << damping << ' ' << damping << " 0 0 0 0 2 0.25 0.25 5 5 5 5\n"
             << "Gyro 1 1 0\nGyroSensitivity 4 4\noffsetPitch 0 0 0 0\ntorqueEffect 0.05 0.05\n"
                "bladeStiffness 1 1\nResponse 0 0\nspinDirection 1 1\nprops 10 10 6 6 0\n"
                "sideDragEffect 0.02 0.02\nductedFan 0\nwindAdj 3 3\n";
         std::istringstream in(out.str());
         RotorPart part;
-        EXPECT_EQ(part.readPartBlock(in, nullptr, model.get()), 0);
+        EXPECT_EQ(part.readPartBlock(in, nullptr, model.get()), expected);
         return part.precessionDamping;
     };
     EXPECT_FLOAT_EQ(readWith(0.001f), 0.001f);
     EXPECT_FLOAT_EQ(readWith(5.0f), RotorPart::MAX_PRECESSION_DAMPING);
     EXPECT_FLOAT_EQ(readWith(-2.0f), 0.0f);
+    // The shaft's speed and load are divided by the gear ratio: 0 is refused.
+    readWith(0.001f, 0.0f, MODEL_FILE_ERROR);
     // At the highest shaft speed the largest damping still only damps.
     engine->shaftOmega = 1.2f * engine->maxOmega;
     rotor->precessionDamping = RotorPart::MAX_PRECESSION_DAMPING;
