@@ -5,11 +5,13 @@
 #include "host/image/ImageFile.h"
 #include "host/xfile/XFile.h"
 #include "platform/WaveFile.h"
+#include "world/CollisionModel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -128,6 +130,49 @@ TEST_P(ShippedAircraft, ThumbShowsTheAircraft)
     const double share = double(aircraft) / double(thumb.pixels.size());
     EXPECT_GT(share, 0.03);
     EXPECT_LT(share, 0.6);
+}
+
+// Where a part has a shape file it holds where the part meets the ground
+// (just above the mesh's lowest point, not below it) and is tighter than the
+// box the part would otherwise get.
+TEST_P(ShippedAircraft, ShapeFilesFitTheirMeshes)
+{
+    const std::string model = GetParam();
+    const std::string folder = MODELS + model + "/";
+    std::string magic;
+    int tested = 0;
+    for (const PartName& p : partsOf(model, magic)) {
+        std::ifstream shapes(folder + p.name + ".shp");
+        if (!shapes)
+            continue;
+        ++tested;
+        SCOPED_TRACE(p.name);
+        vx::MeshData mesh;
+        ASSERT_EQ(vx::readXFile(folder + p.name + ".x", mesh), 0);
+        vx::ShapeBounds bounds;
+        bounds.boxMin = {1e9f, 1e9f, 1e9f};
+        bounds.boxMax = {-1e9f, -1e9f, -1e9f};
+        vx::Vector3 lowest{0, 1e9f, 0};
+        for (const auto& v : mesh.vertices) {
+            const vx::Vector3 q{v.x, v.y, v.z};
+            bounds.boxMin = vx::vector3Minimize(bounds.boxMin, q);
+            bounds.boxMax = vx::vector3Maximize(bounds.boxMax, q);
+            if (q.y < lowest.y)
+                lowest = q;
+        }
+        bounds.centre = (bounds.boxMin + bounds.boxMax) * 0.5f;
+        bounds.radius = vx::vector3Length(bounds.boxMax - bounds.centre);
+        const std::unique_ptr<vx::CollisionModel> shape = vx::readCollisionModel(shapes, bounds);
+        ASSERT_NE(shape, nullptr);
+        shape->setModelTransform(vx::Matrix::identity());
+        shape->setModelTransform(vx::Matrix::identity());
+        EXPECT_TRUE(shape->containsPoint(lowest + vx::Vector3(0, 0.003f, 0)));
+        EXPECT_FALSE(shape->containsPoint(lowest - vx::Vector3(0, 0.01f, 0)));
+        EXPECT_FALSE(shape->containsPoint(bounds.boxMax - vx::Vector3(0.001f, 0.001f, 0.001f)));
+    }
+    // Everything but the glider stands on wheels or skids.
+    if (model != "Glider")
+        EXPECT_GT(tested, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ShippedAircraft, ::testing::Values("Trainer", "Glider", "ParkFlyer", "Helicopter"));
