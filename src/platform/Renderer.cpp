@@ -32,8 +32,6 @@ Renderer::~Renderer()
     // to an owner that has not unloaded: freeing it would leave that owner
     // with a dangling texture, so it is left alive for the owner's release.
     assert(count_ == 0 && "textures still referenced when the renderer goes");
-    for (int i = 0; i < count_; ++i)
-        names_[size_t(i)].clear();
 }
 
 void Renderer::setDefaultStates()
