@@ -17,9 +17,7 @@ void AnimatedImage::setFrameGrid(int columns, int rows)
 {
     columns_ = std::max(columns, 1);
     rows_ = std::max(rows, 1);
-    frameCount_ = columns_ * rows_;
-    cycleMs_ = frameTimeMs_ * frameCount_ + endPauseMs_ + startDelayMs_;
-    currentFrame_ = frameShown_ = 0;
+    frameShown_ = 0;
     setFrameCell(0, 0);
 }
 
@@ -28,7 +26,6 @@ void AnimatedImage::setAnimationTiming(int startDelayMs, int frameTimeMs, int en
     startDelayMs_ = startDelayMs;
     frameTimeMs_ = frameTimeMs;
     endPauseMs_ = endPauseMs;
-    cycleMs_ = frameCount_ * frameTimeMs_ + startDelayMs_ + endPauseMs_;
 }
 
 bool AnimatedImage::updateElement(int elapsedMs)
@@ -36,12 +33,12 @@ bool AnimatedImage::updateElement(int elapsedMs)
     if (frameTimeMs_ <= 0)
         return false;
     clockMs_ += elapsedMs;
-    if (clockMs_ > cycleMs_)
-        clockMs_ -= cycleMs_;
-    currentFrame_ = std::min(frameCount_ - 1, std::max(0, clockMs_ - startDelayMs_) / frameTimeMs_);
-    if (currentFrame_ != frameShown_) {
-        setFrameCell(currentFrame_ % columns_, currentFrame_ / columns_);
-        frameShown_ = currentFrame_;
+    if (clockMs_ > cycleMs())
+        clockMs_ -= cycleMs();
+    const int frame = std::min(frameCount() - 1, std::max(0, clockMs_ - startDelayMs_) / frameTimeMs_);
+    if (frame != frameShown_) {
+        setFrameCell(frame % columns_, frame / columns_);
+        frameShown_ = frame;
     }
     return false;
 }
