@@ -1,7 +1,5 @@
 #include "widgets/AnimatedImage.h"
 
-#include "widgets/UiTexture.h"
-
 #include <algorithm>
 
 namespace vx {
@@ -45,14 +43,8 @@ bool AnimatedImage::updateElement(int elapsedMs)
 
 void AnimatedImage::setFrameCell(int column, int row)
 {
-    float u0 = float(column) / float(columns_), u1 = float(column + 1) / float(columns_);
-    float v0 = float(row) / float(rows_), v1 = float(row + 1) / float(rows_);
-    if (const UiTexture* texture = elementTexture(); texture && texture->textureWidth() > 0 &&
-                                                     texture->textureHeight() > 0) {
-        const float du = 0.5f / float(texture->textureWidth()), dv = 0.5f / float(texture->textureHeight());
-        u0 += du, u1 -= du, v0 += dv, v1 -= dv;
-    }
-    setTextureWindow(u0, v0, u1, v1);
+    setInsetTextureWindow(float(column) / float(columns_), float(row) / float(rows_), float(column + 1) / float(columns_),
+                          float(row + 1) / float(rows_));
 }
 
 } // namespace vx
