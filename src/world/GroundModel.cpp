@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Canvas.h"
 #include "platform/Mesh.h"
 #include "world/CollisionModel.h"
 #include "world/GenericShape.h"
@@ -325,6 +326,26 @@ void GroundModel::loadBumpMap(const std::uint8_t* red, int imageWidth, int image
             bumpSamples[static_cast<std::size_t>(y) * bumpSize + x] = (value / 255.0f - 0.5f) * scale;
         }
     }
+}
+
+void GroundModel::loadBumpMap(Canvas* canvas, float scale)
+{
+    if (!canvas)
+        return;
+    const int w = std::max(0, canvas->canvasWidth());
+    const int h = std::max(0, canvas->canvasHeight());
+    if (gfxFailed(canvas->lockCanvas())) {
+        bumpSize = std::min(w, h);
+        bumpSamples.assign(static_cast<std::size_t>(bumpSize) * bumpSize, 0.0f);
+        return;
+    }
+    std::vector<std::uint8_t> red(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            red[static_cast<std::size_t>(y) * w + x] = redOf(canvas->getPixel(x, y));
+    }
+    canvas->unlockCanvas();
+    loadBumpMap(red.data(), w, h, scale);
 }
 
 float GroundModel::bumpHeightAt(float x, float z) const

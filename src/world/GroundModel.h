@@ -13,6 +13,7 @@ namespace vx {
 
 class Mesh;
 class CollisionModel;
+class Canvas;
 
 // The surface plane faces up (b >= 0); the three vertical edge planes face
 // out of the triangle, so a point (x, z) is inside when every edge plane
@@ -51,6 +52,8 @@ public:
     // Bump samples from the red values of an image, one byte a pixel, rows top
     // first. Null does nothing. A non-square image gives its top-left square.
     void loadBumpMap(const std::uint8_t* red, int width, int height, float scale);
+    // The same from the red channel of a canvas; one that does not lock gives flat samples.
+    void loadBumpMap(Canvas* canvas, float scale);
     float bumpHeightAt(float x, float z) const;
 
     int cellIndexX(float x) const;

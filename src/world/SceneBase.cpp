@@ -88,6 +88,7 @@ SceneBase::~SceneBase()
     windField.groundModel = nullptr;
     groundModel.reset();
     terrainShadowMap.reset();
+    terrainRenderer = nullptr;
     splatRenderer.reset();
     staticGrid.reset();
     dynamicGrid.reset();

@@ -1,0 +1,76 @@
+#pragma once
+// The loader of a three-dimensional landscape: its ".scn" scene file (header,
+// start lists, thermals, light, fog, colours, splat layers, sound block and
+// object section) and the terrain textures of its "terrain" and "splats"
+// folders, finished into a ready scene.
+//
+// Every value of the file follows one label word that is read and never
+// compared; the order of the values is what binds.
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/math/Vector.h"
+#include "world/SceneSetup.h"
+
+namespace vx {
+
+class Scene;
+class SceneBase;
+class SoundDevice;
+
+// One source of the scene file's sound block, as read.
+struct SceneSoundRecord {
+    std::string fileName;
+    int shape = 0;
+    Vector3 position;
+    float radius = 0;
+    float sizeX = 0, sizeY = 0, sizeZ = 0;
+    int minInterval = 0, maxInterval = 0;
+};
+
+struct LandscapeLoadOptions {
+    // Asked once, when the file names a layer; unset asks the graphics device.
+    std::function<bool()> a8l8Supported;
+    // Receives the sound block's sources; unset, they are read and dropped.
+    std::vector<SceneSoundRecord>* soundRecords = nullptr;
+};
+
+inline constexpr int SCENE_SOUND_SOURCES = 128;
+
+// The scene file `sceneFile` of the current directory (the landscape folder,
+// which is current again on return). Null when the file does not open or its
+// header is malformed; the object section ends at its first malformed block,
+// keeping the objects made before it.
+std::unique_ptr<Scene> loadLandscape3D(const std::string& sceneFile, const SceneSetup& setup,
+                                       SoundDevice* soundDevice, const LandscapeLoadOptions& options = {});
+
+// Everything after the capacity value, into a scene that already has its
+// splat renderer; textures load only when the program's graphics device exists.
+bool readSceneFile(std::istream& in, SceneBase& scene, const std::string& landscapeDir,
+                   const LandscapeLoadOptions& options);
+
+// Scene bounds, grid, clip values, start lists, thermals, light, fog and the
+// two colours. False on a malformed or missing value, or a grid whose
+// columns, rows or sizes are not positive or that has over 2^20 cells.
+bool readSceneHeader(std::istream& in, SceneBase& scene);
+bool readLightBlock(std::istream& in, SceneBase& scene);
+bool readFogBlock(std::istream& in, SceneBase& scene);
+// At most SCENE_SOUND_SOURCES are kept; further ones are read and dropped.
+bool readSoundBlock(std::istream& in, std::vector<SceneSoundRecord>* records);
+
+struct ObjectSectionResult {
+    int objectsMade = 0;
+    // A block held a malformed value (or the scene was full): the section ended there.
+    bool endedEarly = false;
+};
+
+// Objects until the end of the stream. Words: "//" drops the rest of its
+// line, "/*" runs to the next word "*/", anything else is a label followed
+// by the object keyword and its block.
+ObjectSectionResult readObjectSection(std::istream& in, SceneBase& scene, const std::string& landscapeDir);
+
+} // namespace vx
