@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -69,15 +67,6 @@ inline GfxTexture* makeTexture(GfxDevice* device, uint32_t width, uint32_t heigh
                    static_cast<uint8_t*>(locked.bits) + size_t(y) * uint32_t(locked.pitch));
     texture->unlockRect(0);
     return texture;
-}
-
-// Largest channel difference of two 0xRRGGBB colours.
-inline int channelDistance(uint32_t a, uint32_t b)
-{
-    int d = 0;
-    for (int s = 0; s < 24; s += 8)
-        d = std::max(d, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
-    return d;
 }
 
 class SharedDeviceTest : public ::testing::Test {
