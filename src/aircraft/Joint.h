@@ -1,8 +1,9 @@
 #pragma once
-// Joins a child part of a model to its parent part. Read from the model
-// file right after the child's block; each step it places the child where
-// the parent's pose, the anchor, the axis and the joint angle put it.
-// TODO(#9): physics joints, servo and gear angles, springs.
+// Joins a child part of a model to its parent. Two faces: a physics joint of
+// the kind the joint type names, and a kinematic placement every step that
+// puts the child where the parent's pose, the anchor, the axis and the
+// current angle say. The angle comes from servos, a retractable-gear
+// sequence or the physics hinge itself.
 
 #include <cstdint>
 #include <iosfwd>
@@ -32,7 +33,6 @@ public:
     static constexpr int MAX_INPUTS = 4;
 
     Joint();
-    // Physics joints end with the physics world, not here.
     virtual ~Joint();
     Joint(const Joint&) = delete;
     Joint& operator=(const Joint&) = delete;
@@ -49,6 +49,8 @@ public:
     void computeAnchorOffset(const Vector3& mainCentreOfMass);
     void destroyJoint();
     void resetJoint();
+    void setHingeStops(float high, float low);
+    float maxAngleRadians() const;
 
     FlyingModel* owner = nullptr;
     BodyPart* parentPart = nullptr;
@@ -85,6 +87,11 @@ public:
     Vector3 axis1{1, 0, 0};
     Vector3 axis2{0, 1, 0};
     double jointAngle = 0;
+
+private:
+    void stepGear(float dt);
+    void placeChild();
+    void setSubtreeHidden(bool hidden);
 };
 
 } // namespace vx

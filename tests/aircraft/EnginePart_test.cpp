@@ -1,0 +1,288 @@
+#include "aircraft/EnginePart.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "aircraft/FlightFixtures.h"
+#include "aircraft/FuelTankPart.h"
+
+namespace vx {
+namespace {
+
+constexpr float TWO_PI = 6.2831855f;
+
+// Fuselage 0, engine 1 on it, tank 2 on it.
+class EngineTest : public PhysicsFixture {
+protected:
+    void SetUp() override
+    {
+        PhysicsFixture::SetUp();
+        model.modelKind = 0;
+        BodyPart* body = addPart(model, std::make_unique<BodyPart>());
+        body->setMassAndInertia(1.0f, Vector3(0.1f, 0.1f, 0.1f));
+        auto engineBox = std::make_unique<EnginePart>();
+        engineBox->parentIndex = 0;
+        engineBox->tankIndex = 2;
+        engine = addPart(model, std::move(engineBox));
+        auto tankBox = std::make_unique<FuelTankPart>();
+        tankBox->parentIndex = 0;
+        tank = addPart(model, std::move(tankBox));
+        engine->deriveEngine(1.0f, 18000.0f);
+        dBodyEnable(body->bodyId);
+        dBodyEnable(engine->bodyId);
+    }
+
+    void setThrottle(float position) { model.servoMixer.positions[ServoMixer::CHANNEL_THROTTLE] = position; }
+
+    FlyingModel model;
+    EnginePart* engine = nullptr;
+    FuelTankPart* tank = nullptr;
+};
+
+TEST_F(EngineTest, PowerCurveTable)
+{
+    const float wmax = engine->maxOmega;
+    const float w = wmax * 0.5f;
+    struct Case {
+        float omega, factor;
+    };
+    const Case cases[] = {
+        {0, 0.5f},
+        {engine->idleOmega, 0.5f},
+        {0.25f * wmax, 0.5f + 0.3f * 0.5f},
+        {w, 0.8f},
+        {1.5f * w, 0.875f},
+        {wmax, 0.8f},
+        {wmax + 100.0f, 0.8f / 2.0f},
+        {wmax + 300.0f, 0.8f / 4.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(engine->powerCurveAt(c.omega), c.factor, 1e-4f) << c.omega;
+    // Just below the maximum the curve is near c2; at it, c4.
+    EXPECT_NEAR(engine->powerCurveAt(wmax - 0.01f), 0.95f, 1e-4f);
+}
+
+TEST_F(EngineTest, DerivedValues)
+{
+    EXPECT_NEAR(engine->powerKw, 0.7457f, 1e-6f);
+    EXPECT_NEAR(engine->maxOmega, 18000.0f * TWO_PI / 60.0f, 1e-2f);
+    EXPECT_NEAR(engine->engineInertia, 0.0005f, 1e-9f);
+    model.modelKind = MODEL_KIND_VARIANT;
+    engine->deriveEngine(2.0f, 12000.0f);
+    EXPECT_NEAR(engine->engineInertia, 4.0f * 2.0f * 0.00004f, 1e-9f);
+}
+
+// A piston engine at full throttle with nothing on its shaft settles at 1.2
+// times its top speed; a helicopter's engine at its top speed.
+TEST_F(EngineTest, NoLoadSpinUpStopsAtTheGovernedSpeed)
+{
+    for (int kind : {0, static_cast<int>(MODEL_HELICOPTER)}) {
+        model.modelKind = kind;
+        engine->deriveEngine(1.0f, 18000.0f);
+        engine->engineOmega = 0;
+        engine->running = true;
+        float highest = 0;
+        for (int i = 0; i < 3000; ++i) {
+            engine->updateEngineDynamics(0.01f, 1.0f);
+            highest = std::max(highest, engine->engineOmega);
+        }
+        const float top = kind == MODEL_HELICOPTER ? engine->maxOmega : 1.2f * engine->maxOmega;
+        EXPECT_NEAR(engine->engineOmega, top, top * 1e-3f) << kind;
+        EXPECT_LE(highest, top * (1 + 1e-6f)) << kind;
+        EXPECT_NEAR(engine->soundPitch, engine->engineOmega / engine->maxOmega, 1e-5f);
+    }
+}
+
+TEST_F(EngineTest, FreeWheelKeepsTheShaftTurningAfterAStop)
+{
+    engine->bearing = true;
+    engine->running = false;
+    engine->engineOmega = 100.0f;
+    engine->shaftOmega = 300.0f;
+    engine->loadInertia = 0;
+    const float loadInertia = 0.01f;
+    const float load = -0.5f;
+    engine->addShaftLoad(load, 0.01f, loadInertia);
+    engine->updateEngineDynamics(0.01f, 0.0f);
+    EXPECT_NEAR(engine->shaftOmega, 300.0f - 10.0f * 0.01f + load / loadInertia * 0.01f, 1e-3f);
+    EXPECT_LT(engine->engineOmega, 100.0f);
+
+    // Without the free-wheel engine and shaft turn as one.
+    engine->bearing = false;
+    engine->addShaftLoad(load, 0.01f, loadInertia);
+    engine->updateEngineDynamics(0.01f, 0.0f);
+    EXPECT_FLOAT_EQ(engine->shaftOmega, engine->engineOmega);
+}
+
+TEST_F(EngineTest, StartRefusedWhenMovingExceptElectricAndRocket)
+{
+    for (int kind : {ENGINE_PISTON, ENGINE_FIXED_THROTTLE, ENGINE_TURBINE, ENGINE_ELECTRIC, ENGINE_ROCKET}) {
+        for (float speed : {1.7f, 1.9f}) {
+            model.takeWarning();
+            engine->kind = kind;
+            engine->running = false;
+            dBodySetLinearVel(engine->bodyId, 0, 0, speed);
+            engine->startEngine();
+            const bool refused = speed > 1.8f && kind != ENGINE_ELECTRIC && kind != ENGINE_ROCKET;
+            EXPECT_EQ(engine->running, !refused) << kind << " " << speed;
+            EXPECT_EQ(model.takeWarning().level, refused ? WARN_START_REFUSED : WARN_NONE) << kind;
+        }
+    }
+}
+
+TEST_F(EngineTest, ElectricMotorFollowsTheThrottle)
+{
+    engine->kind = ENGINE_ELECTRIC;
+    tank->fuelType = FuelTankPart::FUEL_BATTERY;
+    struct Step {
+        float position;
+        bool running;
+    };
+    // Throttle (position + 1) / 2 against the 0.1 threshold both ways.
+    const Step steps[] = {{-1.0f, false}, {-0.85f, false}, {-0.7f, true}, {0.5f, true},
+                          {-0.75f, true}, {-0.85f, false}, {-0.75f, true}};
+    for (const Step& s : steps) {
+        setThrottle(s.position);
+        engine->stepPart(0.01f);
+        EXPECT_EQ(engine->running, s.running) << s.position;
+    }
+    EXPECT_EQ(engine->idleThrottle, 0.0f);
+}
+
+TEST_F(EngineTest, EnduranceIsCapacityOverThrottle)
+{
+    for (float position : {1.0f, 0.0f}) {
+        tank->refill();
+        engine->running = true;
+        setThrottle(position);
+        const float t = engine->throttle();
+        int steps = 0;
+        while (engine->running && steps < 100000) {
+            engine->stepPart(0.01f);
+            ++steps;
+        }
+        EXPECT_FALSE(engine->running);
+        EXPECT_NEAR(steps * 0.01f, tank->capacity / t, 0.02f) << t;
+        EXPECT_EQ(model.takeWarning().level, WARN_OUT_OF_FUEL);
+    }
+}
+
+TEST_F(EngineTest, MissingTankStopsTheEngineAndFreezesItsSpeed)
+{
+    engine->tankIndex = 0;
+    engine->running = true;
+    engine->engineOmega = 500.0f;
+    setThrottle(1.0f);
+    engine->stepPart(0.01f);
+    EXPECT_FALSE(engine->running);
+    EXPECT_FLOAT_EQ(engine->engineOmega, 500.0f);
+}
+
+TEST_F(EngineTest, LockedThrottleKeepsRunningThroughTheStopKeyUntilEmpty)
+{
+    engine->running = true;
+    model.servoMixer.lockChannel(ServoMixer::CHANNEL_THROTTLE);
+    engine->checkEngineStop();
+    EXPECT_TRUE(engine->running);
+    tank->level = 0;
+    engine->checkEngineStop();
+    EXPECT_FALSE(engine->running);
+}
+
+TEST_F(EngineTest, ReadsItsBlockAndRefusesNoPowerOrNoSpeed)
+{
+    auto block = [](float rpm, float hp, float idle) {
+        std::ostringstream out;
+        out << bodyBlock("engine", 0) << "engine 1 " << rpm << ' ' << rpm << ' ' << hp << ' ' << hp
+            << " 10 1 1 2 " << idle << " 0.5 1 0.1 0.1 1 1 5.9 5.9 3 3\n"
+            << "powerCurve 0.5 0.5 0.8 0.8 0.95 0.95 1 1 0.8 0.8\n"
+            << "smoke 1 scale 0.1 rate 0.5 age 0.5 damping 0.005 cone 1 vel 10 fade 0.1\n"
+            << "pos 0 0 -0.2 dir 0 0 -1\nengIn 0.0005 0.0005\nclutch 0 bearing 1\n";
+        return out.str();
+    };
+    {
+        EnginePart part;
+        std::istringstream in(block(12000, 2, 3000));
+        ASSERT_EQ(part.readPartBlock(in, nullptr, &model), 0);
+        EXPECT_NEAR(part.idleOmega, 1000.0f * TWO_PI / 60.0f, 1e-3f);
+        EXPECT_NEAR(part.maxOmega, 12000.0f * TWO_PI / 60.0f, 1e-2f);
+        EXPECT_FLOAT_EQ(part.power, 2.0f);
+        EXPECT_EQ(part.tankIndex, 2);
+        EXPECT_TRUE(part.bearing);
+    }
+    for (auto [rpm, hp] : {std::pair{0.0f, 1.0f}, {18000.0f, 0.0f}, {-5.0f, 1.0f}}) {
+        EnginePart part;
+        std::istringstream in(block(rpm, hp, 1000));
+        EXPECT_EQ(part.readPartBlock(in, nullptr, &model), MODEL_FILE_ERROR) << rpm << " " << hp;
+    }
+}
+
+// --- Fuel tank
+
+TEST_F(EngineTest, TankWarningsAndLevels)
+{
+    tank->setFillLevel(50.0f);
+    EXPECT_FLOAT_EQ(tank->level, 3.0f);
+    EXPECT_FLOAT_EQ(tank->percent, 50.0f);
+
+    model.takeWarning();
+    EXPECT_FALSE(tank->consumeFuel(1.0f, 2.39f));
+    EXPECT_EQ(model.takeWarning().level, WARN_NONE);
+    EXPECT_FALSE(tank->consumeFuel(1.0f, 0.02f)); // below 10 percent
+    EXPECT_EQ(model.takeWarning().level, WARN_FUEL_LOW);
+    EXPECT_FALSE(tank->consumeFuel(1.0f, 0.01f));
+    EXPECT_EQ(model.takeWarning().level, WARN_NONE) << "the low warning comes once per fill";
+    EXPECT_TRUE(tank->consumeFuel(1.0f, 1.0f));
+    EXPECT_EQ(model.takeWarning().level, WARN_OUT_OF_FUEL);
+    EXPECT_TRUE(tank->consumeFuel(1.0f, 0.01f));
+    EXPECT_TRUE(tank->isEmpty());
+
+    tank->fuelType = FuelTankPart::FUEL_BATTERY;
+    tank->refill();
+    model.takeWarning();
+    tank->consumeFuel(1.0f, 2.41f);
+    EXPECT_EQ(model.takeWarning().level, WARN_BATTERY_LOW);
+}
+
+TEST_F(EngineTest, UnlimitedFuelNeverDrops)
+{
+    tank->unlimitedFuel = true;
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_FALSE(tank->consumeFuel(10.0f, 0.01f));
+    EXPECT_FLOAT_EQ(tank->level, tank->capacity);
+    EXPECT_EQ(model.takeWarning().level, WARN_NONE);
+}
+
+TEST_F(EngineTest, BatteryPowerFactor)
+{
+    tank->fuelType = FuelTankPart::FUEL_BATTERY;
+    struct Case {
+        float percent, factor;
+    };
+    for (const Case c : {Case{100, 1}, Case{20, 1}, Case{19.9f, 0.995f}, Case{10, 0.5f}, Case{0, 0}}) {
+        tank->percent = c.percent;
+        EXPECT_NEAR(tank->batteryPowerFactor(), c.factor, 1e-5f) << c.percent;
+    }
+    tank->fuelType = 1;
+    tank->percent = 5;
+    EXPECT_FLOAT_EQ(tank->batteryPowerFactor(), 1.0f);
+}
+
+TEST_F(EngineTest, TwoEnginesDrawFromOneTank)
+{
+    auto secondBox = std::make_unique<EnginePart>();
+    secondBox->parentIndex = 0;
+    secondBox->tankIndex = 2;
+    EnginePart* second = addPart(model, std::move(secondBox));
+    second->deriveEngine(1.0f, 18000.0f);
+    engine->running = second->running = true;
+    setThrottle(1.0f);
+    engine->stepPart(0.01f);
+    second->stepPart(0.01f);
+    EXPECT_NEAR(tank->level, 6.0f - 2 * 0.01f, 1e-5f);
+}
+
+} // namespace
+} // namespace vx
