@@ -6,9 +6,7 @@
 
 extern "C" {
 
-// The leak check's thread scan faults on the dynamic thread-local blocks the
-// GL driver's threads leave behind at exit, so those blocks are not tracked.
-const char* __asan_default_options() { return "abort_on_error=1:detect_leaks=1:intercept_tls_get_addr=0"; }
+const char* __asan_default_options() { return "abort_on_error=1:detect_leaks=1"; }
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 // Allocations the system libraries keep for the life of the process.
