@@ -3,10 +3,11 @@
 // format chunk first, then the data chunk), 16-bit mono at 22050 Hz, the
 // primary buffer's rate. Mono also suits the scene sounds, played as 3D sounds.
 
+#include "ByteFiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -63,14 +64,8 @@ inline bool writeWave(const std::string& path, Samples s, bool loop = false)
             s[s.size() - 1 - i] *= static_cast<double>(i) / fade;
     }
     std::vector<std::uint8_t> out;
-    auto u16 = [&](unsigned v) {
-        out.push_back(v & 0xFF);
-        out.push_back((v >> 8) & 0xFF);
-    };
-    auto u32 = [&](std::uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
+    auto u16 = [&](unsigned v) { put16(out, v); };
+    auto u32 = [&](std::uint32_t v) { put32(out, v); };
     auto tag = [&](const char* t) {
         for (int i = 0; i < 4; ++i)
             out.push_back(static_cast<std::uint8_t>(t[i]));
@@ -93,11 +88,7 @@ inline bool writeWave(const std::string& path, Samples s, bool loop = false)
         long q = std::lround(v / peak * 0.89 * 32767);
         u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(q, -32768L, 32767L))));
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
+    return writeFile(path, out);
 }
 
 } // namespace vxtools
