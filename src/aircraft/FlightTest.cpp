@@ -34,6 +34,9 @@ FlightTest::~FlightTest() = default;
 
 int FlightTest::load(const std::string& modelsFolder, const std::string& name)
 {
+    // The previous scene goes first: it takes the physics world with it.
+    model = nullptr;
+    scene.reset();
     scene = std::make_unique<Scene>(0, SceneSetup());
     auto ground = std::make_unique<GroundModel>(2, -GROUND_HALF_SIZE, GROUND_HALF_SIZE, -GROUND_HALF_SIZE,
                                                 GROUND_HALF_SIZE);

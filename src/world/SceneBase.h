@@ -57,6 +57,8 @@ public:
 
     // False when the list is full; the caller still owns the object then.
     bool addObject(WorldObject* object);
+    // True while the object is in the scene's list, and so the scene's to delete.
+    bool holdsObject(const WorldObject* object) const;
     // The object leaves every list and grid of the scene but is not deleted.
     // During a step its slots stay empty until the step ends, so the loops
     // neither skip the object moved into its place nor reach a deleted one.
