@@ -232,11 +232,12 @@ HoverRun FlightTest::holdHover(float seconds, float height)
         hoverCollective = std::clamp(hoverCollective + (climbWanted - v.y) * 0.3f * STEP, -1.0f, 1.0f);
         setChannel(ServoMixer::CHANNEL_THROTTLE, hoverCollective + (climbWanted - v.y) * 0.1f);
         // Level the disc against drift: more lift on the side that is low.
+        // The sticks' sense of the fixed-wing runs: negative elevator raises the nose.
         const float rollWanted = std::clamp(-0.05f * v.x, -0.1f, 0.1f);
         const float pitchWanted = std::clamp(0.05f * v.z, -0.1f, 0.1f);
         const float r = roll(), q = pitch();
         setChannel(0, 3.0f * (r - rollWanted) + 30.0f * (r - previousRoll));
-        setChannel(1, -3.0f * (q - pitchWanted) - 30.0f * (q - previousPitch));
+        setChannel(1, 3.0f * (q - pitchWanted) + 30.0f * (q - previousPitch));
         previousRoll = r;
         previousPitch = q;
         step();

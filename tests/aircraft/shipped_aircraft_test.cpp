@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <ode/ode.h>
 
@@ -161,57 +160,19 @@ TEST(ShippedAircraft, ParkFlyerFliesForItsBatteryTimeThenGlides)
     EXPECT_GT(vector3Length(test.velocity()), 7.0f);
 }
 
-// A hover over the ground by collective and cyclic with the sticks' own
-// sense (negative elevator raises the nose, as on the fixed-wing models);
-// the tail gyro alone holds the heading.
-struct HoverResult {
-    float meanCollective = 0;
-    float headingChange = 0;
-    float height = 0;
-};
-
-HoverResult hoverFor(FlightTest& test, float seconds)
-{
-    HoverResult result;
-    float collective = -0.2f, previousPitch = test.pitch(), previousRoll = test.roll();
-    const float startHeading = test.heading();
-    double sum = 0;
-    int measured = 0;
-    const int steps = static_cast<int>(seconds / FlightTest::STEP);
-    for (int i = 0; i < steps; ++i) {
-        const Vector3 p = test.position(), v = test.velocity();
-        const float climbWanted = std::clamp((FlightTest::HOVER_HEIGHT - p.y) * 0.8f, -1.0f, 1.0f);
-        collective = std::clamp(collective + (climbWanted - v.y) * 0.3f * FlightTest::STEP, -1.0f, 1.0f);
-        test.setChannel(ServoMixer::CHANNEL_THROTTLE, collective + (climbWanted - v.y) * 0.1f);
-        const float rollWanted = std::clamp(-0.05f * v.x, -0.1f, 0.1f);
-        const float pitchWanted = std::clamp(0.05f * v.z, -0.1f, 0.1f);
-        const float r = test.roll(), q = test.pitch();
-        test.setChannel(0, 3.0f * (r - rollWanted) + 30.0f * (r - previousRoll));
-        test.setChannel(1, 3.0f * (q - pitchWanted) + 30.0f * (q - previousPitch));
-        previousRoll = r;
-        previousPitch = q;
-        test.step();
-        if (i > steps / 2) {
-            sum += test.model->servoMixer.position(ServoMixer::CHANNEL_THROTTLE);
-            ++measured;
-        }
-    }
-    result.meanCollective = static_cast<float>(sum / std::max(measured, 1));
-    result.headingChange = std::remainder(test.heading() - startHeading, 2 * 3.14159265f);
-    result.height = test.position().y;
-    return result;
-}
-
 TEST(ShippedAircraft, HelicopterHoversAtMidStickHoldsHeadingAndClimbs)
 {
     FlightTest test;
     ASSERT_EQ(test.load(MODELS, "Helicopter"), 0);
     ASSERT_TRUE(test.helicopter());
     test.spinUp();
-    const HoverResult hover = hoverFor(test, 30.0f);
-    EXPECT_NEAR(hover.height, FlightTest::HOVER_HEIGHT, 0.5f);
-    EXPECT_LT(std::fabs(hover.meanCollective), 0.25f);
-    EXPECT_LT(std::fabs(hover.headingChange), 0.1f);
+    // The instrument's hover by collective and cyclic; the tail gyro alone holds the heading.
+    const float startHeading = test.heading();
+    const HoverRun hover = test.holdHover(30.0f, FlightTest::HOVER_HEIGHT);
+    const float headingChange = std::remainder(test.heading() - startHeading, 2 * 3.14159265f);
+    EXPECT_NEAR(test.position().y, FlightTest::HOVER_HEIGHT, 0.5f);
+    EXPECT_LT(std::fabs(hover.collective), 0.25f);
+    EXPECT_LT(std::fabs(headingChange), 0.1f);
     const RotorPart* rotor = test.mainRotor();
     ASSERT_NE(rotor, nullptr);
     // A 600-size head speed, about 1650 rpm.
