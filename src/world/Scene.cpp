@@ -170,6 +170,7 @@ void Scene::stopAllSounds()
                 part->stopSound();
         }
     }
+    stopSoundSources();
 }
 
 void Scene::applySoundVolumes()
@@ -181,6 +182,7 @@ void Scene::applySoundVolumes()
                 part->setSoundVolume(setup.engineFxVolume);
         }
     }
+    applySoundSourceVolumes();
 }
 
 void Scene::cycleCamera(int pilot)
