@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "host/LoopbackMixer.h"
 #include "host/files/Files.h"
 #include "host/image/ImageFile.h"
 #include "host/xfile/XFile.h"
+#include "platform/Sound3D.h"
+#include "platform/SoundDevice.h"
 #include "platform/WaveFile.h"
 #include "scenery/Landscape3D.h"
 #include "scenery/SplatTerrainRenderer.h"
@@ -370,6 +373,47 @@ TEST(ShippedFieldFiles, EveryFileTheLandscapesOpenExistsAndReads)
             EXPECT_EQ(parseWave(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), wave), 0) << dir << s;
         }
     }
+}
+
+// With a sound device the scene's sources are the file's ambient sounds, each
+// waiting its minimum interval, then the four effect sounds; all load from the
+// field's "sounds" folder.
+TEST_F(ShippedField, GivesTheSceneItsAmbientAndEffectSounds)
+{
+    std::unique_ptr<AudioDevice> loopback;
+    VX_REQUIRE_LOOPBACK(loopback);
+    SoundDevice soundDevice(nullptr);
+    ASSERT_EQ(soundDevice.initWithDevice(std::move(loopback)), AUDIO_OK);
+    LandscapeLoadOptions options;
+    options.soundRecords = &sounds;
+    const std::string field = currentDirectory();
+    std::unique_ptr<Scene> scene = loadLandscape3D("Ridgefield.scn", SceneSetup(), &soundDevice, options);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(sounds.size(), 5u);
+    ASSERT_EQ(scene->soundSources.size(), 9u);
+    for (size_t i = 0; i < sounds.size(); ++i) {
+        const SoundSource& s = *scene->soundSources[i];
+        SCOPED_TRACE(s.fileName);
+        EXPECT_EQ(s.fileName, sounds[i].fileName);
+        EXPECT_NE(s.sound, nullptr);
+        EXPECT_EQ(s.ambient, 1);
+        EXPECT_EQ(s.shape, sounds[i].shape);
+        EXPECT_EQ(s.position, sounds[i].position);
+        EXPECT_EQ(s.sizeX, sounds[i].sizeX);
+        EXPECT_EQ(s.sizeY, sounds[i].sizeY);
+        EXPECT_EQ(s.sizeZ, sounds[i].sizeZ);
+        EXPECT_EQ(s.countdown, sounds[i].minInterval);
+    }
+    EXPECT_EQ(scene->fireSoundIndex, 5);
+    EXPECT_EQ(scene->hitSoundIndex, 6);
+    EXPECT_EQ(scene->splashSoundIndex, 7);
+    EXPECT_EQ(scene->breakSoundIndex, 8);
+    for (int i = 5; i < 9; ++i) {
+        EXPECT_NE(scene->soundSources[i]->sound, nullptr) << scene->soundSources[i]->fileName;
+        EXPECT_EQ(scene->soundSources[i]->ambient, 0);
+    }
+    EXPECT_EQ(currentDirectory(), field);
+    scene.reset();
 }
 
 // The menus list landscapes by folder and open the folder's name with ".scn" and "Thumb.tga".
