@@ -14,7 +14,7 @@
 #include "platform/Sound3D.h"
 #include "platform/SoundDevice.h"
 #include "platform/WaveBuilder.h"
-#include "world/SceneBase.h"
+#include "world/Scene.h"
 
 namespace vx {
 namespace {
@@ -256,6 +256,24 @@ TEST_F(SoundSourceTest, EffectSoundsPlayOnlyOnRequest)
     scene.playSoundAt(scene.fireSoundIndex, {0, 0, 1});
     scene.stopSoundSources();
     EXPECT_FALSE(scene.soundSources[0]->sound->isPlaying());
+}
+
+// The pause and the sound settings reach the sources through the scene.
+TEST_F(SoundSourceTest, TheScenesStopAndVolumeCoverEverySource)
+{
+    Scene flight(0, SceneSetup());
+    flight.soundDevice = &soundDevice;
+    ASSERT_EQ(flight.addSound("long.wav"), 0);
+    Sound3D& sound = *flight.soundSources[0]->sound;
+    sound.setPosition({0, 0, 1});
+    sound.playLooping();
+    const double full = test::settledLevels(*mixer).both();
+    ASSERT_GT(full, 0.0);
+    flight.setup.soundFxVolume = 50;
+    flight.applySoundVolumes();
+    EXPECT_NEAR(test::settledLevels(*mixer).both() / full, std::pow(10.0, -2.5), 0.02 * std::pow(10.0, -2.5));
+    flight.stopAllSounds();
+    EXPECT_FALSE(sound.isPlaying());
 }
 
 } // namespace
