@@ -4,6 +4,7 @@
 
 #include "ModelFixture.h"
 #include "host/LoopbackMixer.h"
+#include "platform/LoopbackSound.h"
 #include "platform/Sound3D.h"
 #include "platform/SoundDevice.h"
 #include "platform/WaveBuilder.h"
@@ -129,10 +130,8 @@ TEST_F(StressTest, IndestructibleFlightKeepsNoLoadForLater)
 
 TEST_F(StressTest, BreakingOffPlaysTheBreakSoundWhereThePartIs)
 {
-    std::unique_ptr<AudioDevice> loopback;
-    VX_REQUIRE_LOOPBACK(loopback);
     SoundDevice soundDevice(nullptr);
-    ASSERT_EQ(soundDevice.initWithDevice(std::move(loopback)), AUDIO_OK);
+    VX_REQUIRE_LOOPBACK_SOUND(soundDevice);
     std::filesystem::create_directories(root / "sounds");
     const std::vector<uint8_t> wave =
         test::WaveBuilder().format(1, 22050, 16).chunk("data", test::sineBytes(22050, 22050)).bytes();

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/LoopbackMixer.h"
+#include "platform/LoopbackSound.h"
 #include "host/files/Files.h"
 #include "host/image/ImageFile.h"
 #include "host/xfile/XFile.h"
@@ -380,10 +380,8 @@ TEST(ShippedFieldFiles, EveryFileTheLandscapesOpenExistsAndReads)
 // field's "sounds" folder.
 TEST_F(ShippedField, GivesTheSceneItsAmbientAndEffectSounds)
 {
-    std::unique_ptr<AudioDevice> loopback;
-    VX_REQUIRE_LOOPBACK(loopback);
     SoundDevice soundDevice(nullptr);
-    ASSERT_EQ(soundDevice.initWithDevice(std::move(loopback)), AUDIO_OK);
+    VX_REQUIRE_LOOPBACK_SOUND(soundDevice);
     LandscapeLoadOptions options;
     options.soundRecords = &sounds;
     const std::string field = currentDirectory();

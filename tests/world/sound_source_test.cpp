@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "host/LoopbackMixer.h"
+#include "platform/LoopbackSound.h"
 #include "host/files/Files.h"
 #include "host/random/Random.h"
 #include "platform/Sound3D.h"
@@ -69,9 +70,7 @@ class SoundSourceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::unique_ptr<AudioDevice> loopback;
-        VX_REQUIRE_LOOPBACK(loopback);
-        ASSERT_EQ(soundDevice.initWithDevice(std::move(loopback)), AUDIO_OK);
+        VX_REQUIRE_LOOPBACK_SOUND(soundDevice);
         mixer = soundDevice.audioDevice();
         const std::filesystem::path root = folder.file("");
         std::filesystem::create_directories(root / "Sounds");
