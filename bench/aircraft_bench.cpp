@@ -157,10 +157,38 @@ void BM_EightTrainers(benchmark::State& state)
         [&] { test.step(); });
 }
 
+// The flight-test figures of each test model, tracked with the timings.
+void BM_FlightFigures(benchmark::State& state, const char* name)
+{
+    FlightFigures f;
+    for (auto _ : state) {
+        FlightTest test;
+        if (!loadOrSkip(state, test, name))
+            return;
+        f = test.measureAll();
+    }
+    if (f.helicopter) {
+        state.counters["hover_collective"] = f.hoverCollective;
+        state.counters["hover_shaft_W"] = f.hoverShaftPower;
+        state.counters["rotor_rad_s"] = f.rotorSpeed;
+    } else {
+        state.counters["glide_ratio"] = f.glideRatio;
+        state.counters["min_sink_m_s"] = f.minimumSink;
+        state.counters["stall_m_s"] = f.stallSpeed;
+        if (f.powered)
+            state.counters["top_speed_m_s"] = f.levelTopSpeed;
+    }
+    if (f.powered)
+        state.counters["climb_m_s"] = f.climbRate;
+}
+
 BENCHMARK(BM_TrainerCruise)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TrainerParked)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_HelicopterHover)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EightTrainers)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_FlightFigures, glider, "TestGlider")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FlightFigures, trainer, "TestTrainer")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_FlightFigures, helicopter, "TestHeli")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace vx

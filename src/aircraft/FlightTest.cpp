@@ -34,6 +34,9 @@ FlightTest::~FlightTest() = default;
 
 int FlightTest::load(const std::string& modelsFolder, const std::string& name)
 {
+    // The previous scene goes first: it takes the physics world with it.
+    model = nullptr;
+    scene.reset();
     scene = std::make_unique<Scene>(0, SceneSetup());
     auto ground = std::make_unique<GroundModel>(2, -GROUND_HALF_SIZE, GROUND_HALF_SIZE, -GROUND_HALF_SIZE,
                                                 GROUND_HALF_SIZE);
@@ -229,11 +232,12 @@ HoverRun FlightTest::holdHover(float seconds, float height)
         hoverCollective = std::clamp(hoverCollective + (climbWanted - v.y) * 0.3f * STEP, -1.0f, 1.0f);
         setChannel(ServoMixer::CHANNEL_THROTTLE, hoverCollective + (climbWanted - v.y) * 0.1f);
         // Level the disc against drift: more lift on the side that is low.
+        // The sticks' sense of the fixed-wing runs: negative elevator raises the nose.
         const float rollWanted = std::clamp(-0.05f * v.x, -0.1f, 0.1f);
         const float pitchWanted = std::clamp(0.05f * v.z, -0.1f, 0.1f);
         const float r = roll(), q = pitch();
         setChannel(0, 3.0f * (r - rollWanted) + 30.0f * (r - previousRoll));
-        setChannel(1, -3.0f * (q - pitchWanted) - 30.0f * (q - previousPitch));
+        setChannel(1, 3.0f * (q - pitchWanted) + 30.0f * (q - previousPitch));
         previousRoll = r;
         previousPitch = q;
         step();
@@ -299,6 +303,7 @@ FlightFigures FlightTest::measureAll()
 {
     FlightFigures f;
     f.helicopter = helicopter();
+    f.powered = model->engineCount > 0;
     if (f.helicopter) {
         const HoverRun run = hover(30.0f);
         f.hoverCollective = run.collective;
@@ -316,7 +321,7 @@ FlightFigures FlightTest::measureAll()
             f.minimumSink = run.sinkRate;
     }
     f.stallSpeed = stallSpeed();
-    if (model->engineCount > 0) {
+    if (f.powered) {
         f.levelTopSpeed = powered(40.0f, true).airspeed;
         f.climbRate = powered(30.0f, false).climbRate;
     }

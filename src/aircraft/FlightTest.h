@@ -52,6 +52,7 @@ struct FlightFigures {
     float hoverShaftPower = 0;
     float rotorSpeed = 0;
     bool helicopter = false;
+    bool powered = false;
 };
 
 class FlightTest {

@@ -287,6 +287,8 @@ void FlyingModel::detachPart(int index)
     BodyPart* part = getPart(index);
     if (!part || part->detached)
         return;
+    if (part->scene && part->bodyId)
+        part->scene->playSoundAt(part->scene->breakSoundIndex, part->getBodyPosition());
     for (int i : collectSubtree(index)) {
         parts[i]->detached = 1;
         if (joints[i])

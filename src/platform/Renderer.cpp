@@ -6,7 +6,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <strings.h>
 
 namespace vx {
 
@@ -32,8 +31,6 @@ Renderer::~Renderer()
     // to an owner that has not unloaded: freeing it would leave that owner
     // with a dangling texture, so it is left alive for the owner's release.
     assert(count_ == 0 && "textures still referenced when the renderer goes");
-    for (int i = 0; i < count_; ++i)
-        names_[size_t(i)].clear();
 }
 
 void Renderer::setDefaultStates()
@@ -243,7 +240,7 @@ GfxTexture* Renderer::loadTextureWithFormat(const std::string& fileName, GfxForm
         return nullptr;
     // A name already cached is shared even when the cache is full.
     for (int i = 0; i < count_; ++i) {
-        if (strcasecmp(names_[size_t(i)].c_str(), fileName.c_str()) == 0) {
+        if (namesEqualIgnoringCase(names_[size_t(i)], fileName)) {
             ++references_[size_t(i)];
             return textures_[size_t(i)];
         }

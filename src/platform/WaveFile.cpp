@@ -7,6 +7,7 @@
 #include "host/audio/AudioBuffer.h"
 #include "host/audio/AudioDevice.h"
 #include "host/audio/AudioErrors.h"
+#include "host/files/ByteOrder.h"
 
 namespace vx {
 
@@ -16,16 +17,6 @@ namespace {
 // damaged name from pulling a huge file into memory.
 constexpr uint64_t WAVE_FILE_MAX_BYTES = 0x10000000;
 constexpr size_t FORMAT_FIELDS_END = 36;
-
-uint16_t readU16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t readU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 bool hasTag(const uint8_t* p, const char* tag)
 {
@@ -40,23 +31,23 @@ int32_t parseWave(const uint8_t* bytes, size_t size, WaveData& out)
         return AUDIO_ERR_FAIL;
     if (!hasTag(bytes, "RIFF") || !hasTag(bytes + 8, "WAVE") || !hasTag(bytes + 12, "fmt "))
         return AUDIO_ERR_FAIL;
-    const uint32_t formatLength = readU32(bytes + 16);
+    const uint32_t formatLength = readLe32(bytes + 16);
     if (formatLength < 16)
         return AUDIO_ERR_FAIL;
 
     WaveData wave;
-    wave.format.formatTag = readU16(bytes + 20);
-    wave.format.channels = readU16(bytes + 22);
-    wave.format.samplesPerSecond = readU32(bytes + 24);
-    wave.format.avgBytesPerSecond = readU32(bytes + 28);
-    wave.format.blockAlign = readU16(bytes + 32);
-    wave.format.bitsPerSample = readU16(bytes + 34);
+    wave.format.formatTag = readLe16(bytes + 20);
+    wave.format.channels = readLe16(bytes + 22);
+    wave.format.samplesPerSecond = readLe32(bytes + 24);
+    wave.format.avgBytesPerSecond = readLe32(bytes + 28);
+    wave.format.blockAlign = readLe16(bytes + 32);
+    wave.format.bitsPerSample = readLe16(bytes + 34);
 
     // Chunks are padded to an even length; 64-bit offsets cannot wrap.
     uint64_t at = 20 + uint64_t(formatLength) + (formatLength & 1);
     while (at + 8 <= size) {
         const uint8_t* header = bytes + at;
-        const uint32_t length = readU32(header + 4);
+        const uint32_t length = readLe32(header + 4);
         if (hasTag(header, "data")) {
             if (length > size - (at + 8))
                 return AUDIO_ERR_FAIL;

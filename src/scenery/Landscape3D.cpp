@@ -293,6 +293,26 @@ bool readSoundBlock(std::istream& in, std::vector<SceneSoundRecord>* records)
     return true;
 }
 
+void addSceneSounds(SceneBase& scene, const std::vector<SceneSoundRecord>& records)
+{
+    for (const SceneSoundRecord& r : records) {
+        const int index = scene.addSound(r.fileName);
+        if (index < 0)
+            continue;
+        SoundSource& source = *scene.soundSources[index];
+        source.shape = r.shape;
+        source.position = r.position;
+        source.radius = r.radius;
+        source.sizeX = r.sizeX;
+        source.sizeY = r.sizeY;
+        source.sizeZ = r.sizeZ;
+        source.minInterval = r.minInterval;
+        source.maxInterval = r.maxInterval;
+        source.ambient = 1;
+        source.countdown = r.minInterval;
+    }
+}
+
 ObjectSectionResult readObjectSection(std::istream& in, SceneBase& scene, const std::string& landscapeDir)
 {
     ObjectSectionResult result;
@@ -372,8 +392,16 @@ bool readSceneFile(std::istream& in, SceneBase& scene, const std::string& landsc
         attachSplatRenderer(scene);
     if (!readLayers(in, scene, *scene.splatRenderer, landscapeDir, options))
         return false;
-    if (!readSoundBlock(in, options.soundRecords))
+    std::vector<SceneSoundRecord> sounds;
+    if (!readSoundBlock(in, &sounds))
         return false;
+    {
+        const ScopedDirectory inLandscape(landscapeDir);
+        addSceneSounds(scene, sounds);
+        scene.loadEffectSounds();
+    }
+    if (options.soundRecords)
+        options.soundRecords->insert(options.soundRecords->end(), sounds.begin(), sounds.end());
     readObjectSection(in, scene, landscapeDir);
 
     finaliseScene(scene);

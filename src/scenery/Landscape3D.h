@@ -35,7 +35,7 @@ struct SceneSoundRecord {
 struct LandscapeLoadOptions {
     // Asked once, when the file names a layer; unset asks the graphics device.
     std::function<bool()> a8l8Supported;
-    // Receives the sound block's sources; unset, they are read and dropped.
+    // Also receives the sound block's sources as read.
     std::vector<SceneSoundRecord>* soundRecords = nullptr;
 };
 
@@ -61,6 +61,9 @@ bool readLightBlock(std::istream& in, SceneBase& scene);
 bool readFogBlock(std::istream& in, SceneBase& scene);
 // At most SCENE_SOUND_SOURCES are kept; further ones are read and dropped.
 bool readSoundBlock(std::istream& in, std::vector<SceneSoundRecord>* records);
+// The records as the scene's ambient sources, their waves from the current
+// directory's "sounds" folder.
+void addSceneSounds(SceneBase& scene, const std::vector<SceneSoundRecord>& records);
 
 struct ObjectSectionResult {
     int objectsMade = 0;

@@ -16,13 +16,6 @@ std::vector<std::string> languageNames;
 
 namespace {
 
-
-unsigned char lower(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + 32) : u;
-}
-
 bool matches(const char* pattern, const char* name)
 {
     if (*pattern == 0)
@@ -37,7 +30,7 @@ bool matches(const char* pattern, const char* name)
     }
     if (*name == 0)
         return false;
-    if (*pattern != '?' && lower(*pattern) != lower(*name))
+    if (*pattern != '?' && foldNameCase(*pattern) != foldNameCase(*name))
         return false;
     return matches(pattern + 1, name + 1);
 }
@@ -85,19 +78,6 @@ std::vector<std::string> listSubdirectories()
         if (e.isDirectory && !isHidden(e.name))
             names.push_back(e.name);
     return names;
-}
-
-int compareNamesIgnoringCase(const std::string& a, const std::string& b)
-{
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = lower(a[i]), y = lower(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return 0;
 }
 
 void sortNames(std::vector<std::string>& names)

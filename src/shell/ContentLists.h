@@ -3,6 +3,8 @@
 // folders and language files, listed once at start and sorted, so that the
 // settings can store a choice as its position in a list.
 
+#include "host/files/Files.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,9 +30,8 @@ std::vector<std::string> listFiles(const std::string& pattern, bool keepExtensio
 int countSubdirectories();
 std::vector<std::string> listSubdirectories();
 
-// Case-insensitive order (letters compared as lower case); names equal
+// Case-insensitive order (host/files' compareNamesIgnoringCase); names equal
 // without case are ordered by their bytes, so listings are deterministic.
-int compareNamesIgnoringCase(const std::string& a, const std::string& b);
 void sortNames(std::vector<std::string>& names);
 // Index of the first name equal to `name` without regard to case, or -1.
 int findString(const std::vector<std::string>& names, const std::string& name);

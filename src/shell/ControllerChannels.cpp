@@ -1,5 +1,6 @@
 #include "shell/ControllerChannels.h"
 
+#include "host/files/ByteOrder.h"
 #include "shell/KeyAction.h"
 #include "shell/Settings.h"
 
@@ -39,16 +40,6 @@ constexpr size_t OFFSET_SCALE_LOW = 172;
 constexpr size_t OFFSET_SPARE = 204;
 constexpr size_t OFFSET_VALUE = 208;
 constexpr size_t OFFSET_SMOOTHING = 240;
-
-void putU32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-uint32_t getU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 void setBinding(Settings& s, int action, int kind, int code)
 {
@@ -140,13 +131,13 @@ void ControllerChannels::toImage(uint8_t image[CHANNEL_IMAGE_SIZE]) const
     std::memset(image, 0, CHANNEL_IMAGE_SIZE);
     for (int i = 0; i < CHANNEL_COUNT; ++i) {
         image[OFFSET_REVERSE + size_t(i)] = reverse[i];
-        putU32(image + OFFSET_MAP + 4 * size_t(i), uint32_t(channelMap[i]));
-        putU32(image + OFFSET_MINIMUM + 4 * size_t(i), uint32_t(minimum[i]));
-        putU32(image + OFFSET_MAXIMUM + 4 * size_t(i), uint32_t(maximum[i]));
-        putU32(image + OFFSET_CENTRE + 4 * size_t(i), uint32_t(centre[i]));
-        putU32(image + OFFSET_SCALE_HIGH + 4 * size_t(i), std::bit_cast<uint32_t>(scaleHigh[i]));
-        putU32(image + OFFSET_SCALE_LOW + 4 * size_t(i), std::bit_cast<uint32_t>(scaleLow[i]));
-        putU32(image + OFFSET_VALUE + 4 * size_t(i), std::bit_cast<uint32_t>(value[i]));
+        writeLe32(image + OFFSET_MAP + 4 * size_t(i), uint32_t(channelMap[i]));
+        writeLe32(image + OFFSET_MINIMUM + 4 * size_t(i), uint32_t(minimum[i]));
+        writeLe32(image + OFFSET_MAXIMUM + 4 * size_t(i), uint32_t(maximum[i]));
+        writeLe32(image + OFFSET_CENTRE + 4 * size_t(i), uint32_t(centre[i]));
+        writeLe32(image + OFFSET_SCALE_HIGH + 4 * size_t(i), std::bit_cast<uint32_t>(scaleHigh[i]));
+        writeLe32(image + OFFSET_SCALE_LOW + 4 * size_t(i), std::bit_cast<uint32_t>(scaleLow[i]));
+        writeLe32(image + OFFSET_VALUE + 4 * size_t(i), std::bit_cast<uint32_t>(value[i]));
     }
     image[OFFSET_SPARE] = spare;
     image[OFFSET_SMOOTHING] = smoothing;
@@ -158,13 +149,13 @@ bool ControllerChannels::fromImage(const uint8_t image[CHANNEL_IMAGE_SIZE])
     for (int i = 0; i < CHANNEL_COUNT; ++i) {
         size_t at = 4 * size_t(i);
         r.reverse[i] = image[OFFSET_REVERSE + size_t(i)];
-        r.channelMap[i] = int32_t(getU32(image + OFFSET_MAP + at));
-        r.minimum[i] = int32_t(getU32(image + OFFSET_MINIMUM + at));
-        r.maximum[i] = int32_t(getU32(image + OFFSET_MAXIMUM + at));
-        r.centre[i] = int32_t(getU32(image + OFFSET_CENTRE + at));
-        r.scaleHigh[i] = std::bit_cast<float>(getU32(image + OFFSET_SCALE_HIGH + at));
-        r.scaleLow[i] = std::bit_cast<float>(getU32(image + OFFSET_SCALE_LOW + at));
-        r.value[i] = std::bit_cast<float>(getU32(image + OFFSET_VALUE + at));
+        r.channelMap[i] = int32_t(readLe32(image + OFFSET_MAP + at));
+        r.minimum[i] = int32_t(readLe32(image + OFFSET_MINIMUM + at));
+        r.maximum[i] = int32_t(readLe32(image + OFFSET_MAXIMUM + at));
+        r.centre[i] = int32_t(readLe32(image + OFFSET_CENTRE + at));
+        r.scaleHigh[i] = std::bit_cast<float>(readLe32(image + OFFSET_SCALE_HIGH + at));
+        r.scaleLow[i] = std::bit_cast<float>(readLe32(image + OFFSET_SCALE_LOW + at));
+        r.value[i] = std::bit_cast<float>(readLe32(image + OFFSET_VALUE + at));
         if (!validChannel(r.channelMap[i]) || !std::isfinite(r.scaleHigh[i]) || !std::isfinite(r.scaleLow[i]) ||
             !std::isfinite(r.value[i]))
             return false;

@@ -1,5 +1,6 @@
 #include "shell/RegistryKey.h"
 
+#include "host/files/ByteOrder.h"
 #include "host/registry/RegistryStore.h"
 
 #include <bit>
@@ -51,15 +52,15 @@ bool RegistryKey::writeString(const std::string& name, const std::string& text)
 
 bool RegistryKey::writeInt(const std::string& name, int32_t value)
 {
-    uint32_t v = uint32_t(value);
-    uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    uint8_t bytes[4];
+    writeLe32(bytes, uint32_t(value));
     return !path_.empty() && store_->setValue(path_, name, REGISTRY_DWORD, bytes, 4);
 }
 
 bool RegistryKey::writeFloat(const std::string& name, float value)
 {
-    uint32_t v = std::bit_cast<uint32_t>(value);
-    uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    uint8_t bytes[4];
+    writeLe32(bytes, std::bit_cast<uint32_t>(value));
     return writeBinary(name, bytes, 4);
 }
 
@@ -81,11 +82,11 @@ bool RegistryKey::readBinary(const std::string& name, uint8_t* buffer, size_t n)
 
 bool RegistryKey::readInt(const std::string& name, int32_t& target)
 {
-    uint32_t v = uint32_t(target);
-    uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    uint8_t bytes[4];
+    writeLe32(bytes, uint32_t(target));
     if (!readBinary(name, bytes, 4))
         return false;
-    target = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+    target = int32_t(readLe32(bytes));
     return true;
 }
 

@@ -21,6 +21,10 @@ public:
     void intValue(const char* name, int32_t& field) override { key_.readInt(name, field); }
     void floatValue(const char* name, float& field) override { key_.readInt(name, field); }
     void boolValue(const char* name, bool& field) override { key_.readBool(name, field); }
+    void textValue(const char* name, std::string& field) override
+    {
+        key_.readString(name, field, SETTINGS_TEXT_SIZE);
+    }
 
 private:
     RegistryKey& key_;
@@ -32,6 +36,10 @@ public:
     void intValue(const char* name, int32_t& field) override { key_.writeInt(name, field); }
     void floatValue(const char* name, float& field) override { key_.writeFloat(name, field); }
     void boolValue(const char* name, bool& field) override { key_.writeBool(name, field); }
+    void textValue(const char* name, std::string& field) override
+    {
+        key_.writeString(name, field.substr(0, SETTINGS_TEXT_SIZE - 1));
+    }
 
 private:
     RegistryKey& key_;
@@ -88,6 +96,18 @@ void Settings::setDefaultKeys() { vx::setDefaultKeys(keyBindings); }
 void Settings::visitGroup(int group, SettingsVisitor& v)
 {
     switch (group) {
+    case GROUP_GENERAL:
+        v.boolValue("First Use", general.firstUse);
+        v.intValue("Graphics Card", general.graphicsCard);
+        v.intValue("Resolution", general.resolution);
+        v.boolValue("Windowed", general.windowed);
+        v.boolValue("Immediate Mode", general.immediateMode);
+        v.textValue("Language", general.language);
+        v.intValue("Window X", general.windowX);
+        v.intValue("Window Y", general.windowY);
+        v.intValue("Window W", general.windowW);
+        v.intValue("Window H", general.windowH);
+        break;
     case GROUP_SOUND:
         v.boolValue("Sound", sound.enabled);
         v.intValue("Sound FX Volume", sound.soundFxVolume);
@@ -187,17 +207,7 @@ bool Settings::loadSettings(RegistryStore& store)
                 key.closeKey();
                 return false;
             }
-            key.readBool("First Use", general.firstUse);
-            key.readInt("Graphics Card", general.graphicsCard);
-            key.readInt("Resolution", general.resolution);
-            key.readBool("Windowed", general.windowed);
-            key.readBool("Immediate Mode", general.immediateMode);
             key.readString("Install Dir", general.installDir, SETTINGS_TEXT_SIZE);
-            key.readString("Language", general.language, SETTINGS_TEXT_SIZE);
-            key.readInt("Window X", general.windowX);
-            key.readInt("Window Y", general.windowY);
-            key.readInt("Window W", general.windowW);
-            key.readInt("Window H", general.windowH);
             break;
         }
         case GROUP_CONTROLLERS: {
@@ -220,12 +230,11 @@ bool Settings::loadSettings(RegistryStore& store)
                     keyBindings[a] = b;
             }
             break;
-        default: {
-            Loader loader(key);
-            visitGroup(group, loader);
+        default:
             break;
         }
-        }
+        Loader loader(key);
+        visitGroup(group, loader);
         key.closeKey();
     }
     return true;
@@ -243,16 +252,6 @@ bool Settings::saveSettings(RegistryStore& store)
         switch (group) {
         case GROUP_GENERAL:
             key.writeInt("Version", SETTINGS_VERSION);
-            key.writeBool("First Use", general.firstUse);
-            key.writeInt("Graphics Card", general.graphicsCard);
-            key.writeInt("Resolution", general.resolution);
-            key.writeBool("Windowed", general.windowed);
-            key.writeBool("Immediate Mode", general.immediateMode);
-            key.writeString("Language", general.language.substr(0, SETTINGS_TEXT_SIZE - 1));
-            key.writeInt("Window X", general.windowX);
-            key.writeInt("Window Y", general.windowY);
-            key.writeInt("Window W", general.windowW);
-            key.writeInt("Window H", general.windowH);
             break;
         case GROUP_CONTROLLERS:
             for (int n = 1; n < CONTROLLER_COUNT; ++n) {
@@ -267,12 +266,11 @@ bool Settings::saveSettings(RegistryStore& store)
                 key.writeInt(keyValueName(a, 1), keyBindings[a].code);
             }
             break;
-        default: {
-            Saver saver(key);
-            visitGroup(group, saver);
+        default:
             break;
         }
-        }
+        Saver saver(key);
+        visitGroup(group, saver);
         if (!key.closeKey())
             return false;
     }

@@ -115,6 +115,8 @@ public:
     virtual void intValue(const char* name, int32_t& field) = 0;
     virtual void floatValue(const char* name, float& field) = 0;
     virtual void boolValue(const char* name, bool& field) = 0;
+    // A text of at most SETTINGS_TEXT_SIZE bytes with its terminating zero.
+    virtual void textValue(const char* name, std::string& field) = 0;
 };
 
 class Settings {
@@ -134,8 +136,9 @@ public:
 
     void setDefaultKeys();
 
-    // The stored values of group Sound to Failures (General, Controllers and
-    // Keys have their own rules), in stored order.
+    // The plain stored values of a group, in stored order. The General
+    // group's version and install folder, the controller records and the key
+    // bindings have their own rules.
     void visitGroup(int group, SettingsVisitor& visitor);
 
     GeneralSettings general;

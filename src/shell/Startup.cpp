@@ -119,6 +119,15 @@ void resetProcessState()
     resetRegistryStore();
 }
 
+// The renderer goes first: it draws through the graphics device.
+void deleteGraphics()
+{
+    delete renderer;
+    renderer = nullptr;
+    delete graphicsDevice;
+    graphicsDevice = nullptr;
+}
+
 // What a failed start leaves: nothing held, nothing saved.
 int failStart()
 {
@@ -304,10 +313,7 @@ void deleteDevices()
         delete inputDevices;
         inputDevices = nullptr;
     }
-    delete renderer;
-    renderer = nullptr;
-    delete graphicsDevice;
-    graphicsDevice = nullptr;
+    deleteGraphics();
     delete soundDevice;
     soundDevice = nullptr;
 }
@@ -368,10 +374,7 @@ int32_t testGraphicsCooperativeLevel() { return graphicsDevice ? graphicsDevice-
 
 void recreateGraphicsDevices()
 {
-    delete renderer;
-    renderer = nullptr;
-    delete graphicsDevice;
-    graphicsDevice = nullptr;
+    deleteGraphics();
     graphicsDevice = new GraphicsDevice(mainWindow);
     graphicsDevice->initDirect3D();
     const GeneralSettings& g = settings.general;

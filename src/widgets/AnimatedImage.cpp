@@ -1,7 +1,5 @@
 #include "widgets/AnimatedImage.h"
 
-#include "widgets/UiTexture.h"
-
 #include <algorithm>
 
 namespace vx {
@@ -17,9 +15,7 @@ void AnimatedImage::setFrameGrid(int columns, int rows)
 {
     columns_ = std::max(columns, 1);
     rows_ = std::max(rows, 1);
-    frameCount_ = columns_ * rows_;
-    cycleMs_ = frameTimeMs_ * frameCount_ + endPauseMs_ + startDelayMs_;
-    currentFrame_ = frameShown_ = 0;
+    frameShown_ = 0;
     setFrameCell(0, 0);
 }
 
@@ -28,7 +24,6 @@ void AnimatedImage::setAnimationTiming(int startDelayMs, int frameTimeMs, int en
     startDelayMs_ = startDelayMs;
     frameTimeMs_ = frameTimeMs;
     endPauseMs_ = endPauseMs;
-    cycleMs_ = frameCount_ * frameTimeMs_ + startDelayMs_ + endPauseMs_;
 }
 
 bool AnimatedImage::updateElement(int elapsedMs)
@@ -36,26 +31,20 @@ bool AnimatedImage::updateElement(int elapsedMs)
     if (frameTimeMs_ <= 0)
         return false;
     clockMs_ += elapsedMs;
-    if (clockMs_ > cycleMs_)
-        clockMs_ -= cycleMs_;
-    currentFrame_ = std::min(frameCount_ - 1, std::max(0, clockMs_ - startDelayMs_) / frameTimeMs_);
-    if (currentFrame_ != frameShown_) {
-        setFrameCell(currentFrame_ % columns_, currentFrame_ / columns_);
-        frameShown_ = currentFrame_;
+    if (clockMs_ > cycleMs())
+        clockMs_ -= cycleMs();
+    const int frame = std::min(frameCount() - 1, std::max(0, clockMs_ - startDelayMs_) / frameTimeMs_);
+    if (frame != frameShown_) {
+        setFrameCell(frame % columns_, frame / columns_);
+        frameShown_ = frame;
     }
     return false;
 }
 
 void AnimatedImage::setFrameCell(int column, int row)
 {
-    float u0 = float(column) / float(columns_), u1 = float(column + 1) / float(columns_);
-    float v0 = float(row) / float(rows_), v1 = float(row + 1) / float(rows_);
-    if (const UiTexture* texture = elementTexture(); texture && texture->textureWidth() > 0 &&
-                                                     texture->textureHeight() > 0) {
-        const float du = 0.5f / float(texture->textureWidth()), dv = 0.5f / float(texture->textureHeight());
-        u0 += du, u1 -= du, v0 += dv, v1 -= dv;
-    }
-    setTextureWindow(u0, v0, u1, v1);
+    setInsetTextureWindow(float(column) / float(columns_), float(row) / float(rows_), float(column + 1) / float(columns_),
+                          float(row + 1) / float(rows_));
 }
 
 } // namespace vx

@@ -21,18 +21,15 @@ public:
 
     int frameShown() const { return frameShown_; }
     int clockMs() const { return clockMs_; }
-    int cycleMs() const { return cycleMs_; }
-    int frameCount() const { return frameCount_; }
+    int cycleMs() const { return frameTimeMs_ * frameCount() + endPauseMs_ + startDelayMs_; }
+    int frameCount() const { return columns_ * rows_; }
 
 private:
     int startDelayMs_ = 250;
     int frameTimeMs_ = 50;
     int endPauseMs_ = 0;
     int clockMs_ = 0;
-    int cycleMs_ = 0;
     int frameShown_ = 0;
-    int currentFrame_ = 0;
-    int frameCount_ = 0;
     int columns_ = 4, rows_ = 4;
 };
 

@@ -84,7 +84,7 @@ ScreenElement::ScreenElement(float x, float y, float width, float height, Graphi
     // constructor has just stored, so the corners are computed here.
     computeCorners();
     if (texture_)
-        insetTextureCoordinates();
+        setInsetTextureWindow(0, 0, 1, 1);
     rebuildCaption();
 }
 
@@ -116,11 +116,14 @@ void ScreenElement::setTextureWindow(float u0, float v0, float u1, float v1)
     quad_[CORNER_BOTTOM_LEFT].u = u0, quad_[CORNER_BOTTOM_LEFT].v = v1;
 }
 
-void ScreenElement::insetTextureCoordinates()
+void ScreenElement::setInsetTextureWindow(float u0, float v0, float u1, float v1)
 {
-    const float du = texture_->textureWidth() > 0 ? 0.5f / float(texture_->textureWidth()) : 0.0f;
-    const float dv = texture_->textureHeight() > 0 ? 0.5f / float(texture_->textureHeight()) : 0.0f;
-    setTextureWindow(du, dv, 1.0f - du, 1.0f - dv);
+    float du = 0.0f, dv = 0.0f;
+    if (texture_) {
+        du = texture_->textureWidth() > 0 ? 0.5f / float(texture_->textureWidth()) : 0.0f;
+        dv = texture_->textureHeight() > 0 ? 0.5f / float(texture_->textureHeight()) : 0.0f;
+    }
+    setTextureWindow(u0 + du, v0 + dv, u1 - du, v1 - dv);
 }
 
 void ScreenElement::setPosition(float x, float y)
@@ -168,7 +171,7 @@ void ScreenElement::setElementTexture(UiTexture* texture)
 {
     texture_ = texture;
     if (texture_)
-        insetTextureCoordinates();
+        setInsetTextureWindow(0, 0, 1, 1);
 }
 
 void ScreenElement::setRotation(float radians)

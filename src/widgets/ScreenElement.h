@@ -90,12 +90,14 @@ protected:
     static void endQuadStates(GfxDevice* device, bool restoreCull);
     void drawQuad(GfxDevice* device);
     void setTextureWindow(float u0, float v0, float u1, float v1);
+    // The window moved in by half a texel of the element's texture, so that
+    // filtering never reaches past its edges.
+    void setInsetTextureWindow(float u0, float v0, float u1, float v1);
 
 private:
     void computeCorners();
     void rebuildCaption();
     void ensureTextBuffers();
-    void insetTextureCoordinates();
     void releaseTextBuffers();
 
     GraphicsDevice* graphicsDevice_;

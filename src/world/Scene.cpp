@@ -18,11 +18,13 @@ Scene::Scene(int capacity, const SceneSetup& setup_) : SceneBase(capacity, setup
 
 Scene::~Scene()
 {
+    // The parts an aircraft handed over are in the list and the scene's; the
+    // ones it kept (never added, or its load failed) it deletes itself.
     for (int i = 0; i < flyingModelCount; ++i) {
         SceneAircraft* aircraft = flyingModels[i];
         for (int p = 0; p < aircraft->partCount(); ++p) {
             PhysicsBody* part = aircraft->getPart(p);
-            if (!part)
+            if (!holdsObject(part))
                 continue;
             removeObject(part->objectIndex);
             delete part;
@@ -168,6 +170,7 @@ void Scene::stopAllSounds()
                 part->stopSound();
         }
     }
+    stopSoundSources();
 }
 
 void Scene::applySoundVolumes()
@@ -179,6 +182,7 @@ void Scene::applySoundVolumes()
                 part->setSoundVolume(setup.engineFxVolume);
         }
     }
+    applySoundSourceVolumes();
 }
 
 void Scene::cycleCamera(int pilot)

@@ -120,6 +120,12 @@ bool SceneBase::addObject(WorldObject* object)
     return true;
 }
 
+bool SceneBase::holdsObject(const WorldObject* object) const
+{
+    const int index = object ? object->objectIndex : -1;
+    return index >= 0 && index < static_cast<int>(objects.size()) && objects[index] == object;
+}
+
 void SceneBase::takeOut(WorldObject* object)
 {
     if (sun == object)
@@ -177,9 +183,8 @@ void SceneBase::discardObject(WorldObject* object)
             discarded.push_back(object);
         return;
     }
-    const int index = object->objectIndex;
-    if (index >= 0 && index < static_cast<int>(objects.size()) && objects[index] == object)
-        removeObject(index);
+    if (holdsObject(object))
+        removeObject(object->objectIndex);
     delete object;
 }
 

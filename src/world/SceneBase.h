@@ -16,6 +16,7 @@
 #include "world/CollisionShape.h"
 #include "world/SceneRender.h"
 #include "world/SceneSetup.h"
+#include "world/SoundSource.h"
 #include "world/StartPositions.h"
 #include "world/ThermalRecord.h"
 #include "world/WindField.h"
@@ -41,6 +42,7 @@ public:
     static constexpr int MAX_MODELS = 4096;
     static constexpr int MAX_THERMALS = 16;
     static constexpr int MAX_REFLECTIVE_WATERS = 8;
+    static constexpr int MAX_SOUND_SOURCES = 128;
 
     // The capacity value is ignored: the lists always hold MAX_OBJECTS.
     SceneBase(int capacity, const SceneSetup& setup);
@@ -57,6 +59,8 @@ public:
 
     // False when the list is full; the caller still owns the object then.
     bool addObject(WorldObject* object);
+    // True while the object is in the scene's list, and so the scene's to delete.
+    bool holdsObject(const WorldObject* object) const;
     // The object leaves every list and grid of the scene but is not deleted.
     // During a step its slots stay empty until the step ends, so the loops
     // neither skip the object moved into its place nor reach a deleted one.
@@ -98,6 +102,20 @@ public:
     float standardObjectTopAt(const Vector3& point) const;
 
     bool isStepping() const { return stepping; }
+
+    // Sound sources (SoundSource.cpp). The wave file is looked for in the
+    // current directory's "sounds" folder, or in the current directory when
+    // there is none. Index, or -1 when MAX_SOUND_SOURCES exist.
+    int addSound(const std::string& fileName);
+    // The shot, hit, splash and break-off sounds, in that order.
+    void loadEffectSounds();
+    // Plays the source once at the position; nothing for a negative index or
+    // a source without sound.
+    void playSoundAt(int index, const Vector3& position);
+    // Once per frame: moves, stops, loops or repeats every ambient source.
+    void updateSoundSources(const Vector3& listener, int elapsedMs);
+    void stopSoundSources();
+    void applySoundSourceVolumes();
 
     // Object tree bounds.
     Vector3 sceneMin{-1000, -1, -1000};
@@ -148,6 +166,11 @@ public:
     std::unique_ptr<SplatTerrainRenderer, void (*)(SplatTerrainRenderer*)> splatRenderer{nullptr, nullptr};
     // The program's sound device, handed over by the landscape loader; may be null.
     SoundDevice* soundDevice = nullptr;
+    std::vector<std::unique_ptr<SoundSource>> soundSources;
+    int fireSoundIndex = -1;
+    int hitSoundIndex = -1;
+    int splashSoundIndex = -1;
+    int breakSoundIndex = -1;
 
     Matrix viewMatrix = Matrix::identity();
     Vector3 cameraEye, cameraAt, cameraDirection;

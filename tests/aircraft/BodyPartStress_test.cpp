@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
+#include "host/LoopbackMixer.h"
+#include "platform/LoopbackSound.h"
+#include "platform/Sound3D.h"
+#include "platform/SoundDevice.h"
+#include "platform/WaveBuilder.h"
+#include "world/SceneBase.h"
 #include "aircraft/BodyPart.h"
 #include "aircraft/FlyingModel.h"
 
@@ -120,6 +126,38 @@ TEST_F(StressTest, IndestructibleFlightKeepsNoLoadForLater)
     model->checkPartStresses();
     EXPECT_EQ(wing->detached, 0);
     EXPECT_EQ(model->state, MODEL_INTACT);
+}
+
+TEST_F(StressTest, BreakingOffPlaysTheBreakSoundWhereThePartIs)
+{
+    SoundDevice soundDevice(nullptr);
+    VX_REQUIRE_LOOPBACK_SOUND(soundDevice);
+    std::filesystem::create_directories(root / "sounds");
+    const std::vector<uint8_t> wave =
+        test::WaveBuilder().format(1, 22050, 16).chunk("data", test::sineBytes(22050, 22050)).bytes();
+    std::ofstream(root / "sounds" / "breakage.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
+    SceneBase scene(0, SceneSetup());
+    scene.soundDevice = &soundDevice;
+    scene.loadEffectSounds();
+    ASSERT_EQ(scene.breakSoundIndex, 3);
+    Sound3D* breakSound = scene.soundSources[3]->sound.get();
+    ASSERT_NE(breakSound, nullptr);
+    for (int i = 0; i < 3; ++i)
+        model->getPart(i)->scene = &scene;
+
+    BodyPart* wing = model->getPart(1);
+    dBodySetPosition(wing->bodyId, 10, 0, 0);
+    model->detachPart(1);
+    EXPECT_TRUE(breakSound->isPlaying());
+    const test::Levels l = test::settledLevels(*soundDevice.audioDevice());
+    EXPECT_GT(l.right, 2.0 * l.left) << "heard where the wing broke off, at +x";
+
+    breakSound->stopPlaying();
+    model->detachPart(1);
+    EXPECT_FALSE(breakSound->isPlaying()) << "a part already off makes no second sound";
+    for (int i = 0; i < 3; ++i)
+        model->getPart(i)->scene = nullptr;
 }
 
 TEST_F(StressTest, CollisionFilterTruthTable)

@@ -117,6 +117,27 @@ TEST_F(RotorTest, SpinningPropellerPullsForwardAndLoadsItsEngine)
     EXPECT_LT(engine->propWashAccumulator.z, 0.0f) << "the wash blows backwards";
 }
 
+// The disc's side drag is the difference the side-drag factor makes: it
+// grows with the sideways speed up to 2.5 m/s and then only with rotor speed.
+TEST_F(RotorTest, SideDragSaturatesAtWalkingPace)
+{
+    load("TestTrainer");
+    dBodyEnable(model->mainBodyId());
+    const float omega = 600.0f;
+    for (float speed : {1.0f, 2.0f, 2.5f, 5.0f, 10.0f}) {
+        float side[2] = {};
+        for (int withDrag = 0; withDrag < 2; ++withDrag) {
+            rotor->sideDragEffect = withDrag ? 0.02f : 0.0f;
+            dBodySetLinearVel(model->mainBodyId(), speed, 0, 0);
+            stepRotorAt(omega);
+            side[withDrag] = rotor->forceSum.x;
+        }
+        const float sh = std::min(speed, 2.5f);
+        const float expected = -rotor->dynamicPressure(rotor->airDensity, sh) * 0.02f * omega * 4.0f;
+        EXPECT_NEAR(side[1] - side[0], expected, 1e-3f * std::fabs(expected)) << speed;
+    }
+}
+
 TEST_F(RotorTest, BladePitchTable)
 {
     load("TestHeli");

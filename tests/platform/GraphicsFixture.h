@@ -2,9 +2,7 @@
 // A real window, device and renderer on the headless GL driver, with
 // back-buffer read-back.
 
-#include "host/window/Window.h"
-#include "platform/GraphicsDevice.h"
-#include "platform/Renderer.h"
+#include "support/test_graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -20,17 +18,7 @@ protected:
 
     void open(int width, int height)
     {
-        WindowConfig config;
-        config.title = "graphics test";
-        config.width = width;
-        config.height = height;
-        config.visible = false;
-        window = Window::create(config);
-        ASSERT_NE(window, nullptr);
-        graphics = std::make_unique<GraphicsDevice>(window.get());
-        ASSERT_EQ(graphics->initDirect3D(), GFX_OK);
-        ASSERT_EQ(graphics->createDevice(false, 0, 0, true, false), GFX_OK);
-        renderer = std::make_unique<Renderer>(graphics.get());
+        ASSERT_TRUE(openTestGraphics("graphics test", width, height, true, window, graphics, renderer));
         device = graphics->device();
     }
 
@@ -43,19 +31,7 @@ protected:
     }
 
     // The back buffer as 0xAARRGGBB words, top row first.
-    std::vector<uint32_t> readBack()
-    {
-        GfxSurface* bb = graphics->backBuffer();
-        const GfxSurfaceDesc& d = bb->desc();
-        std::vector<uint32_t> out(size_t(d.width) * d.height);
-        GfxLockedRect locked;
-        EXPECT_EQ(bb->lockRect(locked, nullptr, LOCK_READONLY), GFX_OK);
-        for (uint32_t y = 0; y < d.height; ++y)
-            unpackPixels(static_cast<const uint8_t*>(locked.bits) + size_t(y) * uint32_t(locked.pitch), d.width,
-                         d.format, &out[size_t(y) * d.width]);
-        bb->unlockRect();
-        return out;
-    }
+    std::vector<uint32_t> readBack() { return readSurfacePixels(graphics->backBuffer()); }
 
     uint32_t pixel(int x, int y)
     {

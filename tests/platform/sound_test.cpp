@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/LoopbackMixer.h"
+#include "platform/LoopbackSound.h"
 #include "host/audio/AudioBuffer.h"
 #include "platform/Sound3D.h"
 #include "platform/SoundBuffer.h"
@@ -31,9 +32,7 @@ class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::unique_ptr<AudioDevice> loopback;
-        VX_REQUIRE_LOOPBACK(loopback);
-        ASSERT_EQ(soundDevice.initWithDevice(std::move(loopback)), AUDIO_OK);
+        VX_REQUIRE_LOOPBACK_SOUND(soundDevice);
         mixer = soundDevice.audioDevice();
         monoFile = folder.write("tone.wav", toneWave(1, RATE * 2));
     }

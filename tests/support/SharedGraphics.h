@@ -9,11 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "host/gfx/GfxDevice.h"
-#include "host/window/Window.h"
-#include "platform/GraphicsDevice.h"
 #include "platform/GraphicsFixture.h"
-#include "platform/Renderer.h"
+#include "support/test_graphics.h"
 
 namespace vx::test {
 
@@ -33,20 +30,10 @@ struct SharedGraphics {
     {
         if (renderer)
             return true;
-        WindowConfig config;
-        config.title = "render test";
-        config.width = width;
-        config.height = height;
-        config.visible = false;
-        window = Window::create(config);
-        if (!window)
-            return false;
-        graphics = std::make_unique<GraphicsDevice>(window.get());
-        if (graphics->initDirect3D() != GFX_OK || graphics->createDevice(false, 0, 0, true, false) != GFX_OK) {
+        if (!openTestGraphics("render test", width, height, true, window, graphics, renderer)) {
             close();
             return false;
         }
-        renderer = std::make_unique<Renderer>(graphics.get());
         return true;
     }
 
@@ -63,14 +50,7 @@ struct SharedGraphics {
 // A surface as 0xRRGGBB words, top row first.
 inline std::vector<std::uint32_t> readSurface(GfxSurface* surface)
 {
-    const GfxSurfaceDesc& d = surface->desc();
-    std::vector<std::uint32_t> out(std::size_t(d.width) * d.height);
-    GfxLockedRect locked;
-    EXPECT_EQ(surface->lockRect(locked, nullptr, LOCK_READONLY), GFX_OK);
-    for (std::uint32_t y = 0; y < d.height; ++y)
-        unpackPixels(static_cast<const std::uint8_t*>(locked.bits) + std::size_t(y) * std::uint32_t(locked.pitch),
-                     d.width, d.format, &out[std::size_t(y) * d.width]);
-    surface->unlockRect();
+    std::vector<std::uint32_t> out = readSurfacePixels(surface);
     for (std::uint32_t& p : out)
         p &= 0xFFFFFFu;
     return out;

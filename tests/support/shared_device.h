@@ -4,9 +4,7 @@
 // windows come and go, so a run keeps a single one.
 
 #include "host/fonts/FontRenderer.h"
-#include "host/window/Window.h"
-#include "platform/GraphicsDevice.h"
-#include "platform/Renderer.h"
+#include "support/test_graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -43,41 +41,15 @@ inline SharedDevice& sharedDevice()
     static SharedDevice* shared = [] {
         auto* s = new SharedDevice;
         setProgramFontFile(testFontFile());
-        WindowConfig config;
-        config.title = "device test";
-        config.width = SHARED_WIDTH;
-        config.height = SHARED_HEIGHT;
-        config.visible = false;
-        config.resizable = false;
-        s->window = Window::create(config);
-        if (!s->window)
-            return s;
-        s->graphics = std::make_unique<GraphicsDevice>(s->window.get());
-        if (gfxFailed(s->graphics->initDirect3D()) || gfxFailed(s->graphics->createDevice(false, 0, 0, true, false))) {
-            s->graphics.reset();
-            return s;
-        }
-        s->renderer = std::make_unique<Renderer>(s->graphics.get());
-        s->device = s->graphics->device();
+        if (openTestGraphics("device test", SHARED_WIDTH, SHARED_HEIGHT, false, s->window, s->graphics, s->renderer))
+            s->device = s->graphics->device();
         return s;
     }();
     return *shared;
 }
 
 // The back buffer as 0xAARRGGBB words, top row first.
-inline std::vector<uint32_t> readBackBuffer(GraphicsDevice& graphics)
-{
-    GfxSurface* bb = graphics.backBuffer();
-    const GfxSurfaceDesc& d = bb->desc();
-    std::vector<uint32_t> out(size_t(d.width) * d.height);
-    GfxLockedRect locked;
-    EXPECT_EQ(bb->lockRect(locked, nullptr, LOCK_READONLY), GFX_OK);
-    for (uint32_t y = 0; y < d.height; ++y)
-        unpackPixels(static_cast<const uint8_t*>(locked.bits) + size_t(y) * uint32_t(locked.pitch), d.width, d.format,
-                     &out[size_t(y) * d.width]);
-    bb->unlockRect();
-    return out;
-}
+inline std::vector<uint32_t> readBackBuffer(GraphicsDevice& graphics) { return readSurfacePixels(graphics.backBuffer()); }
 
 // A texture filled with 0xAARRGGBB texels, top row first.
 inline GfxTexture* makeTexture(GfxDevice* device, uint32_t width, uint32_t height, const std::vector<uint32_t>& texels)

@@ -4,6 +4,8 @@
 // the standard bottom-left origin, and 24-bit BI_RGB Windows bitmaps.
 // Pixels are passed as rows top first, 4 bytes a pixel in B, G, R, A order.
 
+#include "ByteFiles.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,24 +18,6 @@ struct Picture {
     int height = 0;
     std::vector<std::uint8_t> bgra; // top row first, straight (not premultiplied) alpha
 };
-
-inline void put16(std::vector<std::uint8_t>& out, unsigned v) {
-    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-
-inline void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-inline bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
 
 inline std::vector<std::uint8_t> encodeTga(const Picture& p) {
     std::vector<std::uint8_t> out;

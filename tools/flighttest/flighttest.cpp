@@ -32,8 +32,10 @@ int main(int argc, char** argv)
             std::printf("  glide ratio        %8.2f\n", f.glideRatio);
             std::printf("  minimum sink       %8.2f m/s\n", f.minimumSink);
             std::printf("  stall speed        %8.2f m/s\n", f.stallSpeed);
-            std::printf("  level top speed    %8.2f m/s\n", f.levelTopSpeed);
-            std::printf("  climb rate         %8.2f m/s\n", f.climbRate);
+            if (f.powered) {
+                std::printf("  level top speed    %8.2f m/s\n", f.levelTopSpeed);
+                std::printf("  climb rate         %8.2f m/s\n", f.climbRate);
+            }
         }
     }
     vx::closePhysicsLibrary();

@@ -5,8 +5,11 @@
 // Coordinates are left-handed with y up; front faces wind clockwise, so the
 // cross product of a face's first two edges points out of it.
 
+#include "host/xfile/XFile.h"
+
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,28 +36,32 @@ struct Material {
     double sr, sg, sb;
 };
 
-struct Vertex {
-    V3 p, n;
-    double u, v;
-};
-
 class MeshBuilder {
 public:
     int addMaterial(const Material& m) {
-        materials_.push_back(m);
-        return static_cast<int>(materials_.size()) - 1;
+        vx::XMaterial x;
+        x.material.diffuse = {float(m.r), float(m.g), float(m.b), float(m.a)};
+        x.material.power = float(m.power);
+        x.material.specular = {float(m.sr), float(m.sg), float(m.sb), 1};
+        x.material.emissive = {0, 0, 0, 0};
+        mesh_.materials.push_back(x);
+        return static_cast<int>(mesh_.materials.size()) - 1;
     }
     int vertex(V3 p, V3 n, double u, double v) {
-        vertices_.push_back({p, normalised(n), u, v});
-        return static_cast<int>(vertices_.size()) - 1;
+        n = normalised(n);
+        positions_.push_back(p);
+        mesh_.vertices.push_back({float(p.x), float(p.y), float(p.z), float(n.x), float(n.y), float(n.z), float(u),
+            float(v)});
+        return static_cast<int>(positions_.size()) - 1;
     }
     // A triangle facing along `outward`: its winding is chosen to match.
     void triangle(int a, int b, int c, V3 outward, int material) {
-        V3 n = cross(vertices_[b].p - vertices_[a].p, vertices_[c].p - vertices_[a].p);
+        V3 n = cross(positions_[b] - positions_[a], positions_[c] - positions_[a]);
         if (dot(n, outward) < 0)
             std::swap(b, c);
-        faces_.push_back({a, b, c});
-        faceMaterials_.push_back(material);
+        for (int i : {a, b, c})
+            mesh_.indices.push_back(static_cast<std::uint16_t>(i));
+        mesh_.attributes.push_back(static_cast<std::uint32_t>(material));
     }
     // A flat quad (corners in order around it) with its own vertices.
     void flatQuad(V3 a, V3 b, V3 c, V3 d, V3 outward, int material) {
@@ -67,47 +74,13 @@ public:
         V3 n = normalised(outward);
         triangle(vertex(a, n, 0, 0), vertex(b, n, 1, 0), vertex(c, n, 0, 1), n, material);
     }
-    bool write(const std::string& path, const std::string& name) const;
+    bool write(const std::string& path) const { return vx::writeXFile(path, mesh_) == 0; }
 
 private:
-    std::vector<Vertex> vertices_;
-    std::vector<std::array<int, 3>> faces_;
-    std::vector<int> faceMaterials_;
-    std::vector<Material> materials_;
+    // The exact positions, for the winding tests.
+    std::vector<V3> positions_;
+    vx::MeshData mesh_;
 };
-
-bool MeshBuilder::write(const std::string& path, const std::string& name) const {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
-        return false;
-    auto list = [&](std::size_t i, std::size_t n) { return i + 1 < n ? "," : ";"; };
-    std::fprintf(f, "xof 0303txt 0032\n\nMesh %s {\n %zu;\n", name.c_str(), vertices_.size());
-    for (std::size_t i = 0; i < vertices_.size(); ++i)
-        std::fprintf(f, " %.6f;%.6f;%.6f;%s\n", vertices_[i].p.x, vertices_[i].p.y, vertices_[i].p.z,
-            list(i, vertices_.size()));
-    std::fprintf(f, " %zu;\n", faces_.size());
-    for (std::size_t i = 0; i < faces_.size(); ++i)
-        std::fprintf(f, " 3;%d,%d,%d;%s\n", faces_[i][0], faces_[i][1], faces_[i][2], list(i, faces_.size()));
-    std::fprintf(f, "\n MeshNormals {\n  %zu;\n", vertices_.size());
-    for (std::size_t i = 0; i < vertices_.size(); ++i)
-        std::fprintf(f, "  %.6f;%.6f;%.6f;%s\n", vertices_[i].n.x, vertices_[i].n.y, vertices_[i].n.z,
-            list(i, vertices_.size()));
-    std::fprintf(f, "  %zu;\n", faces_.size());
-    for (std::size_t i = 0; i < faces_.size(); ++i)
-        std::fprintf(f, "  3;%d,%d,%d;%s\n", faces_[i][0], faces_[i][1], faces_[i][2], list(i, faces_.size()));
-    std::fprintf(f, " }\n\n MeshTextureCoords {\n  %zu;\n", vertices_.size());
-    for (std::size_t i = 0; i < vertices_.size(); ++i)
-        std::fprintf(f, "  %.6f;%.6f;%s\n", vertices_[i].u, vertices_[i].v, list(i, vertices_.size()));
-    std::fprintf(f, " }\n\n MeshMaterialList {\n  %zu;\n  %zu;\n", materials_.size(), faces_.size());
-    for (std::size_t i = 0; i < faces_.size(); ++i)
-        std::fprintf(f, "  %d%s\n", faceMaterials_[i], list(i, faces_.size()));
-    for (const Material& m : materials_) {
-        std::fprintf(f, "\n  Material {\n   %.6f;%.6f;%.6f;%.6f;;\n   %.6f;\n   %.6f;%.6f;%.6f;;\n   0.000000;0.000000;0.000000;;\n  }\n",
-            m.r, m.g, m.b, m.a, m.power, m.sr, m.sg, m.sb);
-    }
-    std::fprintf(f, " }\n}\n");
-    return std::fclose(f) == 0;
-}
 
 // A closed prism: the polygon (x, z pairs, in order around it) between
 // heights y0 and y1, with flat-shaded caps and sides.
@@ -147,7 +120,7 @@ bool windArrow(const std::string& dir) {
     // convex shaft.
     prism(m, {{0.0, -1.0}, {0.45, -0.35}, {-0.45, -0.35}}, -0.08, 0.08, head);
     prism(m, {{0.15, -0.36}, {0.15, 0.8}, {0.0, 1.0}, {-0.15, 0.8}, {-0.15, -0.36}}, -0.07, 0.07, body);
-    return m.write(dir + "/windArrow.x", "windArrow");
+    return m.write(dir + "/windArrow.x");
 }
 
 double groundHeight(double x, double z) {
@@ -205,7 +178,7 @@ bool windTerrain(const std::string& dir) {
         V3 out = normalised(V3{a.x + b.x, 0, a.z + b.z});
         m.flatQuad(a, b, {b.x, -0.35, b.z}, {a.x, -0.35, a.z}, out, edge);
     }
-    return m.write(dir + "/windTerrain.x", "windTerrain");
+    return m.write(dir + "/windTerrain.x");
 }
 
 bool bulletMesh(const std::string& dir) {
@@ -229,7 +202,7 @@ bool bulletMesh(const std::string& dir) {
         m.flatTriangle(d, c, tip, normalised(out + V3{0, 0, 0.8}), glow);
         m.flatTriangle(a, b, tail, {0, 0, -1}, glow);
     }
-    return m.write(dir + "/bulletmesh.x", "bullet");
+    return m.write(dir + "/bulletmesh.x");
 }
 
 } // namespace

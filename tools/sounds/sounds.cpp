@@ -1,7 +1,5 @@
-// Synthesises the program's sounds into <content folder>/sounds as canonical
-// PCM wave files (a 16-byte format chunk first, then the data chunk): 16-bit
-// mono at 22050 Hz, the primary buffer's rate. Mono also suits the effect
-// sounds, which the scenes play as 3D sounds.
+// Synthesises the program's sounds into <content folder>/sounds as wave files
+// (see common/WaveFiles.h).
 //
 // usage: volantrix-sounds <content folder>
 
@@ -12,88 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "../common/WaveFiles.h"
+
 namespace {
 
-constexpr int kRate = 22050;
+using namespace vxtools;
 
-// Deterministic noise, so every build writes the same files.
-class Noise {
-public:
-    double next() {
-        state_ = state_ * 1664525u + 1013904223u;
-        return static_cast<double>(state_ >> 8) / 8388608.0 - 1.0;
-    }
-
-private:
-    std::uint32_t state_ = 12345u;
-};
-
-// One-pole filters for shaping noise.
-struct LowPass {
-    double a, y = 0;
-    explicit LowPass(double cutoffHz) : a(1 - std::exp(-2 * M_PI * cutoffHz / kRate)) {}
-    double operator()(double x) { return y += a * (x - y); }
-};
-
-struct HighPass {
-    LowPass low;
-    explicit HighPass(double cutoffHz) : low(cutoffHz) {}
-    double operator()(double x) { return x - low(x); }
-};
-
-using Samples = std::vector<double>;
-
-Samples silence(double seconds) { return Samples(static_cast<std::size_t>(seconds * kRate), 0.0); }
-
-double env(double t, double attack, double decay) {
-    return t < attack ? t / attack : std::exp(-(t - attack) / decay);
-}
-
-bool writeWave(const std::string& path, Samples s) {
-    double peak = 1e-9;
-    for (double v : s)
-        peak = std::max(peak, std::fabs(v));
-    // Fade the last 5 ms so no file ends in a click.
-    std::size_t fade = std::min<std::size_t>(s.size(), kRate / 200);
-    for (std::size_t i = 0; i < fade; ++i)
-        s[s.size() - 1 - i] *= static_cast<double>(i) / fade;
-    std::vector<std::uint8_t> out;
-    auto u16 = [&](unsigned v) {
-        out.push_back(v & 0xFF);
-        out.push_back((v >> 8) & 0xFF);
-    };
-    auto u32 = [&](std::uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
-    auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<std::uint8_t>(t[i]));
-    };
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(s.size() * 2);
-    tag("RIFF");
-    u32(36 + dataBytes);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1); // PCM
-    u16(1); // mono
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    tag("data");
-    u32(dataBytes);
-    for (double v : s) {
-        long q = std::lround(v / peak * 0.89 * 32767);
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::clamp(q, -32768L, 32767L))));
-    }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    return std::fclose(f) == 0 && ok;
-}
+constexpr int kRate = kWaveRate;
 
 Samples click() {
     // A short, soft mechanical tick for every menu button.

@@ -31,7 +31,11 @@ private:
 
 // Names compared as the file system of the content's origin compares them:
 // ASCII letters without regard to case, every other byte as it is.
+unsigned char foldNameCase(char c);
 bool namesEqualIgnoringCase(const std::string& a, const std::string& b);
+// Case-insensitive order (letters compared as lower case); names equal
+// without case compare equal.
+int compareNamesIgnoringCase(const std::string& a, const std::string& b);
 
 // A relative name without "..": components separated by '/' or '\'. Absolute
 // paths, empty names and ".." components are refused.

@@ -1,5 +1,7 @@
 #include "host/image/ImageFile.h"
 
+#include "host/files/ByteOrder.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -12,9 +14,6 @@
 namespace vx {
 
 namespace {
-
-uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
 bool sizeAllowed(uint64_t w, uint64_t h)
 {
@@ -29,14 +28,14 @@ GfxResult decodeBmp(const uint8_t* data, size_t size, Image& out)
 {
     if (size < 54 || data[0] != 'B' || data[1] != 'M')
         return GFXERR_INVALIDDATA;
-    const uint32_t pixelOffset = le32(data + 10);
-    const uint32_t headerSize = le32(data + 14);
+    const uint32_t pixelOffset = readLe32(data + 10);
+    const uint32_t headerSize = readLe32(data + 14);
     if (headerSize < 40 || headerSize > size - 14)
         return GFXERR_INVALIDDATA;
-    const int32_t width = int32_t(le32(data + 18));
-    const int32_t rawHeight = int32_t(le32(data + 22));
-    const uint32_t planes = le16(data + 26), bits = le16(data + 28), compression = le32(data + 30);
-    uint32_t paletteCount = le32(data + 46);
+    const int32_t width = int32_t(readLe32(data + 18));
+    const int32_t rawHeight = int32_t(readLe32(data + 22));
+    const uint32_t planes = readLe16(data + 26), bits = readLe16(data + 28), compression = readLe32(data + 30);
+    uint32_t paletteCount = readLe32(data + 46);
     // Negative heights store the top row first.
     const bool topDown = rawHeight < 0;
     const int64_t height = topDown ? -int64_t(rawHeight) : rawHeight;
@@ -88,8 +87,8 @@ GfxResult decodeTga(const uint8_t* data, size_t size, Image& out)
     if (size < 18)
         return GFXERR_INVALIDDATA;
     const uint32_t idLength = data[0], mapType = data[1], type = data[2];
-    const uint32_t mapLength = le16(data + 5), mapEntryBits = data[7];
-    const uint32_t width = le16(data + 12), height = le16(data + 14), bits = data[16], descriptor = data[17];
+    const uint32_t mapLength = readLe16(data + 5), mapEntryBits = data[7];
+    const uint32_t width = readLe16(data + 12), height = readLe16(data + 14), bits = data[16], descriptor = data[17];
     if ((type != 2 && type != 10) || (bits != 24 && bits != 32) || mapType > 1 || !sizeAllowed(width, height))
         return GFXERR_INVALIDDATA;
     uint64_t at = 18 + uint64_t(idLength);

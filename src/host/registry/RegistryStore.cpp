@@ -1,5 +1,6 @@
 #include "host/registry/RegistryStore.h"
 
+#include "host/files/ByteOrder.h"
 #include "host/files/Files.h"
 
 #include <fcntl.h>
@@ -112,7 +113,8 @@ bool parseValueData(const std::string& rhs, RegistryValue& value)
             v = v * 16 + uint32_t(d);
         }
         value.type = REGISTRY_DWORD;
-        value.data = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        value.data.assign(4, 0);
+        writeLe32(value.data.data(), v);
         return true;
     }
     if (rhs.compare(0, 4, "hex:") == 0) {
@@ -214,7 +216,7 @@ std::string formatValue(const RegistryValue& v)
     if (v.type == REGISTRY_STRING && isPlainString(v.data)) {
         out += quote(std::string(v.data.begin(), v.data.end() - 1));
     } else if (v.type == REGISTRY_DWORD && v.data.size() == 4) {
-        uint32_t d = uint32_t(v.data[0]) | uint32_t(v.data[1]) << 8 | uint32_t(v.data[2]) << 16 | uint32_t(v.data[3]) << 24;
+        const uint32_t d = readLe32(v.data.data());
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, "dword:%08x", d);
         out += buffer;
