@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "../tools/common/ImageFiles.h"
 
 #include "aircraft/BodyPart.h"
 #include "aircraft/FlyingModel.h"
+#include "widgets/TextLabel.h"
 #include "host/random/Random.h"
 
 namespace vx::test {
@@ -60,10 +62,13 @@ TEST_F(WholeFlight, FullThrottleAndUpElevatorTakeOffAndClimb)
     driver->flyFor(600);
     pushAction(KEY_ELEVATOR_INCREASE, false);
     float highest = position().y;
+    int highestShown = 0;
     for (int i = 0; i < 100 && !f.done; ++i) {
         driver->flyFor(50);
         highest = std::max(highest, position().y);
+        highestShown = std::max(highestShown, std::atoi(f.altitudeLabel->caption()));
     }
+    EXPECT_GE(highestShown, 2) << "the altitude text follows the climb";
     EXPECT_GT(highest, start.y + 3.0f) << "the model leaves the ground and gains height";
     EXPECT_FALSE(f.done);
     EXPECT_TRUE(finite(position()));
