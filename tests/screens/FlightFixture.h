@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "host/files/Files.h"
 #include "host/input/KeyCodes.h"
 #include "platform/Mesh.h"
+#include "scenery/LandscapeBuilder.h"
 #include "screens/FlightDriver.h"
 #include "screens/FlightLoading.h"
 #include "screens/SinglePilotFlightScreen.h"
@@ -31,28 +30,6 @@
 #include "world/WorldObject.h"
 
 namespace vx::test {
-
-// A folder of its own for one test, removed afterwards.
-class FlightFolder {
-public:
-    FlightFolder()
-    {
-        static int serial = 0;
-        path = std::filesystem::temp_directory_path() /
-               ("flight-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~FlightFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    FlightFolder(const FlightFolder&) = delete;
-    FlightFolder& operator=(const FlightFolder&) = delete;
-    void sub(const std::string& name) const { std::filesystem::create_directories(path / name); }
-    std::filesystem::path path;
-};
 
 inline constexpr std::uint32_t FIELD_SKY = 0xFF5080C0u;
 inline constexpr float FIELD_HALF_SIZE = 400.0f;
@@ -235,7 +212,7 @@ protected:
         driver->frame();
     }
 
-    FlightFolder install;
+    TempFolder install{"flight"};
     std::unique_ptr<SinglePilotFlightScreen> flight;
     std::unique_ptr<FlightDriver> driver;
     std::vector<std::string> sceneFiles;
