@@ -6,7 +6,9 @@
 
 extern "C" {
 
-const char* __asan_default_options() { return "abort_on_error=1:detect_leaks=1"; }
+// The leak check's thread scan still faults on dynamic thread-local blocks at
+// exit (the menu page thumbs test, run alone), so those blocks are not tracked.
+const char* __asan_default_options() { return "abort_on_error=1:detect_leaks=1:intercept_tls_get_addr=0"; }
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 // Allocations the system libraries keep for the life of the process.
