@@ -433,6 +433,9 @@ void FlightScreen::updateListener()
         listener->setPosition(view.cameraEye[mode]);
         listener->setOrientation(view.cameraDirection[mode], view.cameraUp[mode]);
         listener->setVelocity(Vector3());
+        scene->updateAircraftSounds();
+        scene->updateSoundSources(view.cameraEye[mode], rawFrameMs);
+        return;
     }
     scene->updateAircraftSounds();
 }
