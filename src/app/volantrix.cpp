@@ -8,6 +8,7 @@
 #include "shell/Globals.h"
 #include "shell/Language.h"
 #include "shell/Startup.h"
+#include "world/PhysicsWorld.h"
 
 int main()
 {
@@ -22,5 +23,9 @@ int main()
             vx::showMessageBox(vx::mainWindow, vx::MessageBoxRequest{vx::text(0), vx::text(textNumber),
                                                                      vx::MESSAGE_ERROR, vx::BUTTONS_OK});
     };
-    return vx::runSimulator(config);
+    // The physics library lives as long as the program, across every flight.
+    vx::initPhysicsLibrary();
+    const int result = vx::runSimulator(config);
+    vx::closePhysicsLibrary();
+    return result;
 }
