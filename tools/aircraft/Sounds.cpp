@@ -1,6 +1,7 @@
 #include "Sounds.h"
 
 #include "../common/ImageFiles.h"
+#include "../common/WaveFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,19 +14,6 @@ namespace {
 
 constexpr int RATE = 22050;
 constexpr double TWO_PI = 2 * std::numbers::pi;
-
-// Deterministic noise, so every build writes the same files.
-class Noise {
-public:
-    double next()
-    {
-        state_ = state_ * 1664525u + 1013904223u;
-        return static_cast<double>(state_ >> 8) / 8388608.0 - 1.0;
-    }
-
-private:
-    std::uint32_t state_ = 2024u;
-};
 
 // Made twice over and the second pass kept, so the filters' state at the
 // loop's end leads into its start.
@@ -47,7 +35,7 @@ double phase(double t, double f) { return t * f - std::floor(t * f); }
 
 std::vector<float> glowEngineLoop(double f0)
 {
-    Noise noise;
+    Noise noise(2024u);
     double low = 0;
     return loop(0.5, [&, f0](double t) {
         const double p = phase(t, f0);
@@ -59,7 +47,7 @@ std::vector<float> glowEngineLoop(double f0)
 
 std::vector<float> electricMotorLoop(double f0)
 {
-    Noise noise;
+    Noise noise(2024u);
     return loop(1.0, [&, f0](double t) {
         const double buzz = std::sin(TWO_PI * f0 * t) + 0.5 * std::sin(TWO_PI * 2 * f0 * t);
         const double whine = 0.35 * std::sin(TWO_PI * 8 * f0 * t) + 0.15 * std::sin(TWO_PI * 16 * f0 * t);
@@ -69,7 +57,7 @@ std::vector<float> electricMotorLoop(double f0)
 
 std::vector<float> helicopterLoop(double f0, double bladeHz)
 {
-    Noise noise;
+    Noise noise(2024u);
     double low = 0;
     return loop(2.0, [&, f0, bladeHz](double t) {
         const double engine = std::exp(-phase(t, f0) * 8);

@@ -20,6 +20,7 @@ using Samples = std::vector<double>;
 // Deterministic noise, so every build writes the same files.
 class Noise {
 public:
+    explicit Noise(std::uint32_t seed = 12345u) : state_(seed) {}
     double next()
     {
         state_ = state_ * 1664525u + 1013904223u;
@@ -27,7 +28,7 @@ public:
     }
 
 private:
-    std::uint32_t state_ = 12345u;
+    std::uint32_t state_;
 };
 
 // One-pole filters for shaping noise.
