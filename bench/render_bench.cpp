@@ -1,6 +1,7 @@
 // One full scene pass at 1024 x 768 on whatever GL driver is present
 // (llvmpipe when headless): 10,000 static boxes on a 100 x 100 grid over a
-// ground square, seen from its edge, under the sun and fog. Reported in ms per
+// ground square, seen from its edge, under the sun and fog, culled one by one
+// (argument 0) or through the culling tree (argument 1). Reported in ms per
 // frame (clear, pass and present), with the draw calls and the objects drawn
 // per frame as counters.
 
@@ -8,6 +9,7 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/Mesh.h"
 #include "platform/Renderer.h"
+#include "world/ObjectTreeNode.h"
 #include "world/SceneBase.h"
 #include "world/WorldObject.h"
 
@@ -82,6 +84,8 @@ void BM_ScenePassTenThousandStaticObjects(benchmark::State& state)
                 scene->addObject(o);
             }
         }
+        if (state.range(0) == 1)
+            scene->buildObjectTree();
         const Vector3 eye{0, 20, origin - 30};
         const Vector3 at{0, 0, 0};
         const Vector3 direction = vector3Normalize(at - eye);
@@ -109,4 +113,4 @@ void BM_ScenePassTenThousandStaticObjects(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ScenePassTenThousandStaticObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScenePassTenThousandStaticObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

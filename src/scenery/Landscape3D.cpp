@@ -17,6 +17,7 @@
 #include "shell/Globals.h"
 #include "widgets/UiTexture.h"
 #include "world/GroundModel.h"
+#include "world/ParticleEmitter.h"
 #include "world/Scene.h"
 #include "world/WorldObject.h"
 
@@ -217,6 +218,8 @@ WorldObject* makeObject(int code)
         return new TerrainSquare;
     case STANDARD:
         return new WorldObject;
+    case PART_EMIT:
+        return new ParticleEmitter;
     default:
         return nullptr;
     }

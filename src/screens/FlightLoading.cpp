@@ -3,6 +3,7 @@
 #include "aircraft/FlyingModel.h"
 #include "aircraft/FuelTankPart.h"
 #include "host/files/Files.h"
+#include "platform/Mesh.h"
 #include "scenery/Landscape3D.h"
 #include "shell/ContentLists.h"
 #include "shell/Globals.h"
@@ -80,6 +81,12 @@ bool loadLandscapeScene(Scene*& sceneOut, int landscapeIndex, bool photo)
         if (!folder.ok())
             return false;
         sceneOut = loader(name + ".scn", buildSceneSetup(photo), soundDevice);
+    }
+    if (sceneOut) {
+        // Without it the fire key does nothing.
+        ScopedDirectory pictures(installPath("pics"));
+        if (pictures.ok())
+            loadMeshFile(sceneOut->bulletMesh, renderer, "bulletmesh.x");
     }
     changeDirectory(installDir);
     return sceneOut != nullptr;

@@ -39,6 +39,7 @@ void SinglePilotFlightScreen::handleInput()
         return;
     launchAtStart();
     launchAtStartFast();
+    fire();
     if (!photographic()) {
         selectNextStartPosition();
         saveCustomStart();
@@ -50,6 +51,8 @@ void SinglePilotFlightScreen::update()
     FlightScreen::update();
     if (done)
         return;
+    // Held at one interval past the limit: a long pause fires no burst.
+    fireClock = std::min(fireClock + frameMs, fireInterval + 1);
     showIntroText(text(331));
 }
 
@@ -105,6 +108,14 @@ void SinglePilotFlightScreen::launchAtStart()
     scene->launchAircraft(0);
     resetHudState();
     showStatusText(text(334));
+}
+
+void SinglePilotFlightScreen::fire()
+{
+    if (!aircraft || !keyActionHeld(KEY_FIRE) || fireClock <= fireInterval)
+        return;
+    aircraft->fireBullet();
+    fireClock = 0;
 }
 
 void SinglePilotFlightScreen::launchAtStartFast()

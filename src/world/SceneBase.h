@@ -31,6 +31,8 @@ class PhysicsBody;
 class WaterObject;
 class GroundModel;
 class ObjectGrid;
+class ObjectTreeNode;
+class ParticleEmitter;
 class PhotoSky;
 class SplatTerrainRenderer;
 class UiTexture;
@@ -81,6 +83,8 @@ public:
     int modelCount() const { return static_cast<int>(cachedModels.size()); }
     // The ground model from every terrain mesh (TER_SPLAT, TER_SQUARE) in list order.
     void buildGroundModel();
+    // The culling tree over the static objects in list order and the scene bounds.
+    void buildObjectTree();
     void animateObjects(float dt);
 
     // The render pass (SceneRender.cpp).
@@ -156,6 +160,8 @@ public:
     std::vector<std::string> cachedModelNames;
 
     std::unique_ptr<GroundModel> groundModel;
+    // The culling tree over the static objects; without one every object is culled singly.
+    std::unique_ptr<ObjectTreeNode> objectTree;
     std::unique_ptr<ObjectGrid> staticGrid;
     std::unique_ptr<ObjectGrid> dynamicGrid;
 
@@ -171,6 +177,10 @@ public:
     int hitSoundIndex = -1;
     int splashSoundIndex = -1;
     int breakSoundIndex = -1;
+    // The puff of a bullet's hit; emits only when asked and is not in the object list.
+    std::unique_ptr<ParticleEmitter> bulletSmoke;
+    // Loaded by the flight; null until then, and no bullet is fired without it.
+    std::unique_ptr<Mesh> bulletMesh;
 
     Matrix viewMatrix = Matrix::identity();
     Vector3 cameraEye, cameraAt, cameraDirection;

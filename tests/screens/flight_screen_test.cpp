@@ -477,6 +477,39 @@ TEST_F(Flight, LaunchesAndStartPositions)
     EXPECT_STREQ(f.statusLine->caption(), text(333));
 }
 
+// Held, the fire key shoots once every 200 ms of frame time: with 20 ms
+// frames every eleventh frame, the first at once.
+TEST_F(Flight, FireKeyShootsWhileHeldAtItsInterval)
+{
+    RecordingFlight& f = begin();
+    driver->frameMs = 20;
+    driver->frames(400);
+    ASSERT_NE(f.scene->bulletMesh, nullptr) << "the flight loads the bullet mesh";
+    tap(KEY_LAUNCH);
+    const auto bullets = [&] {
+        int n = 0;
+        for (WorldObject* o : f.scene->objects)
+            n += o && o->objectType == BULLET;
+        return n;
+    };
+    EXPECT_EQ(bullets(), 0);
+    std::vector<int> shots;
+    pushAction(KEY_FIRE, true);
+    for (int frame = 0; frame < 40; ++frame) {
+        const int before = bullets();
+        driver->frame();
+        if (f.fireClock == driver->frameMs) {
+            shots.push_back(frame);
+            EXPECT_EQ(bullets(), before + 1) << frame;
+        }
+    }
+    pushAction(KEY_FIRE, false);
+    EXPECT_EQ(shots, (std::vector<int>{0, 11, 22, 33}));
+    const int flying = bullets();
+    driver->frames(20);
+    EXPECT_LE(bullets(), flying) << "nothing fires once the key is up";
+}
+
 TEST_F(Flight, ViewsZoomAndSpeedKeys)
 {
     RecordingFlight& f = begin();
