@@ -140,9 +140,8 @@ void FailuresScreen::handleInput()
         done = 1;
         if (FlightScreenBase* flight = parentFlightScreen())
             flight->applyFailureSettings();
-    } else if (cancelButton_ && cancelButton_->wasClicked()) {
-        playClickSound(clickSound);
-        done = 1;
+    } else {
+        closeOnCancel();
     }
 }
 

@@ -228,11 +228,8 @@ void GraphicsScreen::handleInput()
     MenuScreen::handleInput();
     if (done || !windowedGroup_)
         return;
-    if (cancelButton_ && cancelButton_->wasClicked()) {
-        playClickSound(clickSound);
-        done = 1;
+    if (closeOnCancel())
         return;
-    }
     if (okButton_ && okButton_->wasClicked()) {
         playClickSound(clickSound);
         if (currentTab_ == TAB_DISPLAY) {

@@ -100,6 +100,15 @@ std::unique_ptr<ImageSlider> MenuScreen::makeOptionSlider(float x, float y, floa
     return slider;
 }
 
+bool MenuScreen::closeOnCancel()
+{
+    if (!cancelButton_ || !cancelButton_->wasClicked())
+        return false;
+    playClickSound(clickSound);
+    done = 1;
+    return true;
+}
+
 void MenuScreen::reloadFlightOnReturn()
 {
     if (!parentFlight_)

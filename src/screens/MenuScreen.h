@@ -122,6 +122,8 @@ protected:
     FlightScreenBase* parentFlightScreen() const;
     // The parent flight (if any) unloads and is marked for a full reload.
     void reloadFlightOnReturn();
+    // Cancel clicked: the click sound, and the page ends with the result it has.
+    bool closeOnCancel();
     // The option pages' check box (0.025 x 0.025, unchecked and checked
     // pictures) and horizontal slider (knob and rail pictures), the slider
     // given its range and then its value, which it clamps.

@@ -114,9 +114,8 @@ void SoundScreen::handleInput()
             clickSound->setVolume(settings.sound.soundFxVolume);
         playClickSound(clickSound);
         done = 1;
-    } else if (cancelButton_ && cancelButton_->wasClicked()) {
-        playClickSound(clickSound);
-        done = 1;
+    } else {
+        closeOnCancel();
     }
 }
 

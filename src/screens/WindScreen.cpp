@@ -175,9 +175,8 @@ void WindScreen::handleInput()
         done = 1;
         if (FlightScreenBase* flight = parentFlightScreen())
             flight->applyWindSettings();
-    } else if (cancelButton_ && cancelButton_->wasClicked()) {
-        playClickSound(clickSound);
-        done = 1;
+    } else {
+        closeOnCancel();
     }
 }
 

@@ -10,15 +10,7 @@
 namespace vx::test {
 namespace {
 
-class FailuresPage : public OptionPageTest {
-protected:
-    void open(FailuresScreen& page)
-    {
-        page.prepare();
-        ASSERT_EQ(page.load(), 0);
-        tick(page, 20);
-    }
-};
+using FailuresPage = OptionPageTest;
 
 TEST_F(FailuresPage, WidgetsSitAtTheirPlaces)
 {
@@ -70,10 +62,7 @@ TEST_F(FailuresPage, CancelAndEscapeWriteNothing)
         EXPECT_EQ(page.working().gear, 80);
         EXPECT_TRUE(page.working().indestructable);
         if (escape) {
-            press(SDL_SCANCODE_ESCAPE);
-            frame(page);
-            release(SDL_SCANCODE_ESCAPE);
-            settle();
+            escapeIn(page);
         } else {
             clickCentre(page, *page.cancelButton());
         }

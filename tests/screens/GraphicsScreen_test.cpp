@@ -26,12 +26,6 @@ float rowY(int row) { return 0.28f + 0.05f * float(row); }
 
 class GraphicsPage : public OptionPageTest {
 protected:
-    void open(GraphicsScreen& page)
-    {
-        page.prepare();
-        ASSERT_EQ(page.load(), 0);
-        tick(page, 20);
-    }
     void showDetail(GraphicsScreen& page)
     {
         clickCentre(page, *page.detailTabButton());
@@ -113,10 +107,7 @@ TEST_F(GraphicsPage, CancelAndEscapeWriteNothing)
         choose(page, 9, 2);
         EXPECT_EQ(page.workingDetail().objectVisibility, 2);
         if (escape) {
-            press(SDL_SCANCODE_ESCAPE);
-            frame(page);
-            release(SDL_SCANCODE_ESCAPE);
-            settle();
+            escapeIn(page);
         } else {
             clickCentre(page, *page.cancelButton());
         }

@@ -15,15 +15,7 @@
 namespace vx::test {
 namespace {
 
-class SoundPage : public OptionPageTest {
-protected:
-    void open(SoundScreen& page)
-    {
-        page.prepare();
-        ASSERT_EQ(page.load(), 0);
-        tick(page, 20);
-    }
-};
+using SoundPage = OptionPageTest;
 
 TEST_F(SoundPage, WidgetsSitAtTheirPlaces)
 {
@@ -83,10 +75,7 @@ TEST_F(SoundPage, CancelAndEscapeWriteNothing)
         EXPECT_EQ(page.workingEffectsVolume(), 0);
         EXPECT_FALSE(page.workingSound());
         if (escape) {
-            press(SDL_SCANCODE_ESCAPE);
-            frame(page);
-            release(SDL_SCANCODE_ESCAPE);
-            settle();
+            escapeIn(page);
         } else {
             clickCentre(page, *page.cancelButton());
         }

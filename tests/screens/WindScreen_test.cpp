@@ -9,15 +9,7 @@
 namespace vx::test {
 namespace {
 
-class WindPage : public OptionPageTest {
-protected:
-    void open(WindScreen& page)
-    {
-        page.prepare();
-        ASSERT_EQ(page.load(), 0);
-        tick(page, 20);
-    }
-};
+using WindPage = OptionPageTest;
 
 uint32_t rgb(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[size_t(y) * SHARED_WIDTH + size_t(x)] & 0xFFFFFF; }
 
@@ -164,10 +156,7 @@ TEST_F(WindPage, OkWritesExactlyTheChangedSettingsAndCancelOrEscapeNothing)
         WindScreen page;
         open(page);
         drag(page, *page.windSlider(2), 1.0f);
-        press(SDL_SCANCODE_ESCAPE);
-        frame(page);
-        release(SDL_SCANCODE_ESCAPE);
-        settle();
+        escapeIn(page);
         EXPECT_TRUE(page.done);
     }
     WindScreen page;

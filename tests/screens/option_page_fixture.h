@@ -139,6 +139,21 @@ public:
 
 class OptionPageTest : public PageTest {
 protected:
+    // The page as its run starts it, with one frame of time behind it.
+    void open(MenuScreen& page)
+    {
+        page.prepare();
+        ASSERT_EQ(page.load(), 0);
+        tick(page, 20);
+    }
+    // Escape pressed for one frame of the page.
+    void escapeIn(MenuScreen& page)
+    {
+        press(SDL_SCANCODE_ESCAPE);
+        frame(page);
+        release(SDL_SCANCODE_ESCAPE);
+        settle();
+    }
     // The frame of a page as drawn now.
     std::vector<uint32_t> frameOf(MenuScreen& page)
     {
