@@ -1,6 +1,7 @@
 #include "option_page_fixture.h"
 
 #include "host/math/Matrix.h"
+#include "screens/PauseMenuScreen.h"
 #include "screens/WindScreen.h"
 #include "widgets/TextLabel.h"
 
@@ -194,6 +195,43 @@ TEST_F(WindPage, TheArrowGrowsWithTheStrengthAndTurnsWithTheDirection)
     saveScreenshot("wind_page_gale", gale);
     EXPECT_GT(changedPixels(calm, gale, {0.63f, 0.26f, 0.33f, 0.33f}), 200);
     EXPECT_EQ(settings.wind.strength, 0);
+}
+
+} // namespace
+} // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// The wind thumb of the pause menu opens the page in its own frame loop; OK on it and Return
+// on the pause menu leave the new wind in the settings.
+TEST_F(WindPage, OpenedFromThePauseMenuItsOkHolds)
+{
+    menuPages.wind = [] { return std::make_unique<WindScreen>(); };
+    PauseMenuScreen pause;
+    settings.wind.strength = 3;
+    auto at = [&](float fx, float fy) { input->setMousePosition(int(fx * SHARED_WIDTH), int(fy * SHARED_HEIGHT)); };
+    const float thumbX = THUMB_ROW_START + 3 * THUMB_STEP + 0.04f;
+    const float sliderY = 0.26f + 0.015f;
+    frames.script = [&](int n) {
+        scriptedNow += 50;
+        switch (n) {
+        case 30: at(thumbX, THUMB_Y + 0.04f); pressLeft(); break;        // the pause menu has slid in
+        case 31: releaseLeft(); break;                                   // the wind page's first frame
+        case 35: at(0.28f + 0.075f, sliderY); pressLeft(); break;
+        case 36: at(0.28f + 0.15f, sliderY); break;
+        case 37: releaseLeft(); break;
+        case 40: at(0.62f, 0.8875f); pressLeft(); break;                 // OK
+        case 41: releaseLeft(); break;
+        case 45: at(0.4f, 0.3625f); pressLeft(); break;                  // Return on the pause menu
+        case 46: releaseLeft(); break;
+        default: if (n > 200) quitRequested = 1;
+        }
+    };
+    EXPECT_EQ(pause.run(), RESULT_RETURN);
+    frames.script = nullptr;
+    EXPECT_LT(frames.presents, 200);
+    EXPECT_EQ(settings.wind.strength, 30);
 }
 
 } // namespace

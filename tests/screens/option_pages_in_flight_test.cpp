@@ -6,6 +6,7 @@
 #include "option_page_fixture.h"
 #include "ToneWave.h"
 
+#include "aircraft/FlyingModel.h"
 #include "host/LoopbackMixer.h"
 #include "platform/LoopbackSound.h"
 #include "platform/Sound3D.h"
@@ -110,15 +111,18 @@ TEST_F(OptionPagesInFlight, AStrongerWindReachesTheWindFieldOfTheNextFrame)
 TEST_F(OptionPagesInFlight, AFailureChangeReachesTheAircraft)
 {
     startFlight();
+    ASSERT_NE(flight->aircraft, nullptr);
+    EXPECT_FALSE(flight->aircraft->indestructible);
     okOnPage<FailuresScreen>([&](FailuresScreen& page) {
-        const CheckBox& on = *page.unlimitedFuelGroup()->memberAt(1);
+        const CheckBox& on = *page.indestructibleGroup()->memberAt(1);
         pageActions(on.elementX() + 0.01f, on.elementY() + 0.01f, true);
         pageActions(on.elementX() + 0.01f, on.elementY() + 0.01f, false);
     });
-    EXPECT_TRUE(settings.failures.unlimitedFuel);
+    EXPECT_TRUE(settings.failures.indestructable);
+    EXPECT_TRUE(flight->aircraft->indestructible);
     EXPECT_FALSE(flight->reloadAll) << "the flight stays loaded";
     driver->frame();
-    EXPECT_NE(flight->scene, nullptr);
+    EXPECT_TRUE(flight->aircraft->indestructible);
 }
 
 TEST_F(OptionPagesInFlight, TheEffectsVolumeReachesTheScenesSoundSources)
