@@ -335,6 +335,8 @@ TEST_F(DisplayModePage, OkOnWindowedWhileWindowedOnlyClicks)
 TEST_F(DisplayModePage, AConfirmedFullScreenModeIsKept)
 {
     settings.general.resolution = -1;
+    // A card this machine does not have: the modes are listed, and the device made, on the first adapter.
+    settings.general.graphicsCard = 7;
     GraphicsScreen page;
     open(page);
     chooseDesktopMode(page);

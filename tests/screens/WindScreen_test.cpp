@@ -197,12 +197,6 @@ TEST_F(WindPage, TheArrowGrowsWithTheStrengthAndTurnsWithTheDirection)
     EXPECT_EQ(settings.wind.strength, 0);
 }
 
-} // namespace
-} // namespace vx::test
-
-namespace vx::test {
-namespace {
-
 // The wind thumb of the pause menu opens the page in its own frame loop; OK on it and Return
 // on the pause menu leave the new wind in the settings.
 TEST_F(WindPage, OpenedFromThePauseMenuItsOkHolds)
@@ -232,6 +226,35 @@ TEST_F(WindPage, OpenedFromThePauseMenuItsOkHolds)
     frames.script = nullptr;
     EXPECT_LT(frames.presents, 200);
     EXPECT_EQ(settings.wind.strength, 30);
+}
+
+// An installation whose pictures lack the preview's meshes.
+TEST_F(WindPage, WithoutItsMeshesThePageHasNoPreview)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vx_wind_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "pics");
+    const fs::path content = VOLANTRIX_CONTENT_DIR;
+    for (const char* folder : {"languages", "fonts", "sounds"})
+        fs::create_directory_symlink(content / folder, dir / folder);
+    for (const auto& entry : fs::directory_iterator(content / "pics"))
+        if (entry.path().extension() != ".x")
+            fs::create_symlink(entry.path(), dir / "pics" / entry.path().filename());
+    installDir = dir.string();
+    {
+        WindScreen page;
+        open(page);
+        EXPECT_EQ(page.arrowMesh(), nullptr);
+        EXPECT_EQ(page.terrainMesh(), nullptr);
+        const std::vector<uint32_t> drawn = frameOf(page);
+        const std::vector<uint32_t> bare = bareFrame(true);
+        EXPECT_EQ(changedPixels(drawn, bare, {0.61f, 0.24f, 0.37f, 0.37f}), 0) << "no frame and no scene";
+        EXPECT_GT(changedPixels(drawn, bare, {0.28f, 0.26f, 0.15f, 0.03f}), 10) << "the sliders are there";
+    }
+    installDir = VOLANTRIX_CONTENT_DIR;
+    changeDirectory(installDir);
+    fs::remove_all(dir);
 }
 
 } // namespace
