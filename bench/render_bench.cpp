@@ -43,25 +43,43 @@ struct CountedObject : WorldObject {
     long* drawn;
 };
 
+// A hidden 1024 x 768 window with its device and renderer; false (the
+// benchmark skipped) when the driver cannot make them.
+struct BenchDevice {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<GraphicsDevice> graphics;
+    std::unique_ptr<Renderer> renderer;
+
+    bool open(benchmark::State& state)
+    {
+        WindowConfig config;
+        config.title = "render bench";
+        config.width = 1024;
+        config.height = 768;
+        config.visible = false;
+        window = Window::create(config);
+        if (!window) {
+            state.SkipWithError("no window");
+            return false;
+        }
+        graphics = std::make_unique<GraphicsDevice>(window.get());
+        if (graphics->initDirect3D() != GFX_OK || graphics->createDevice(false, 0, 0, true, false) != GFX_OK) {
+            state.SkipWithError("no graphics device");
+            return false;
+        }
+        renderer = std::make_unique<Renderer>(graphics.get());
+        renderer->setProjectionTransform(matrixPerspectiveFovLH(0.7853982f, 1024.0f / 768.0f, 0.2f, 10000.0f));
+        return true;
+    }
+};
+
 void BM_ScenePassTenThousandStaticObjects(benchmark::State& state)
 {
-    WindowConfig config;
-    config.title = "render bench";
-    config.width = 1024;
-    config.height = 768;
-    config.visible = false;
-    std::unique_ptr<Window> window = Window::create(config);
-    if (!window) {
-        state.SkipWithError("no window");
+    BenchDevice bench;
+    if (!bench.open(state))
         return;
-    }
-    auto graphics = std::make_unique<GraphicsDevice>(window.get());
-    if (graphics->initDirect3D() != GFX_OK || graphics->createDevice(false, 0, 0, true, false) != GFX_OK) {
-        state.SkipWithError("no graphics device");
-        return;
-    }
-    auto renderer = std::make_unique<Renderer>(graphics.get());
-    renderer->setProjectionTransform(matrixPerspectiveFovLH(0.7853982f, 1024.0f / 768.0f, 0.2f, 10000.0f));
+    std::unique_ptr<GraphicsDevice>& graphics = bench.graphics;
+    std::unique_ptr<Renderer>& renderer = bench.renderer;
 
     long calls = 0, drawn = 0;
     {
@@ -117,23 +135,11 @@ void BM_ScenePassTenThousandStaticObjects(benchmark::State& state)
 // tree walked (argument 1).
 void BM_CullTenThousandStaticObjects(benchmark::State& state)
 {
-    WindowConfig config;
-    config.title = "cull bench";
-    config.width = 1024;
-    config.height = 768;
-    config.visible = false;
-    std::unique_ptr<Window> window = Window::create(config);
-    if (!window) {
-        state.SkipWithError("no window");
+    BenchDevice bench;
+    if (!bench.open(state))
         return;
-    }
-    auto graphics = std::make_unique<GraphicsDevice>(window.get());
-    if (graphics->initDirect3D() != GFX_OK || graphics->createDevice(false, 0, 0, true, false) != GFX_OK) {
-        state.SkipWithError("no graphics device");
-        return;
-    }
-    auto renderer = std::make_unique<Renderer>(graphics.get());
-    renderer->setProjectionTransform(matrixPerspectiveFovLH(0.7853982f, 1024.0f / 768.0f, 0.2f, 10000.0f));
+    std::unique_ptr<GraphicsDevice>& graphics = bench.graphics;
+    std::unique_ptr<Renderer>& renderer = bench.renderer;
     {
         std::unique_ptr<Mesh> box = test::boxMesh(renderer.get(), 1.0f, 0.8f, 0.7f, 0.6f);
         auto scene = std::make_unique<SceneBase>(SceneSetup{});
