@@ -8,8 +8,8 @@
 #include "platform/Mesh.h"
 #include "platform/Renderer.h"
 #include "scenery/BlockReader.h"
+#include "scenery/SceneryMesh.h"
 #include "scenery/WaterGeometry.h"
-#include "shell/Globals.h"
 #include "world/SceneBase.h"
 
 namespace vx {
@@ -59,16 +59,9 @@ bool CloudLayer::buildCloudDisc()
         for (int i : {0, k + 1, k + 2})
             indices.push_back(static_cast<uint16_t>(i));
     }
-    MeshMaterial material;
-    material.material.diffuse = {1, 1, 1, 1};
-    material.material.power = 50;
-    if (textureName)
-        material.textureFileName = *textureName;
-    std::unique_ptr<Mesh> mesh;
-    if (createMeshFromArrays(mesh, vx::renderer, vertices.data(), indices.data(), static_cast<int>(vertices.size()),
-                             static_cast<int>(indices.size()), &material, 1) != 0)
+    std::unique_ptr<Mesh> mesh = makeSceneryMesh(vertices, indices, textureName.value_or(std::string()));
+    if (!mesh)
         return false;
-    mesh->meshPointer()->computeNormals();
     disc_ = std::move(mesh);
     model = disc_.get();
     return true;

@@ -11,6 +11,7 @@
 #include "platform/Mesh.h"
 #include "platform/Renderer.h"
 #include "scenery/BlockReader.h"
+#include "scenery/SceneryMesh.h"
 #include "shell/Globals.h"
 #include "world/CollisionShape.h"
 #include "world/SceneBase.h"
@@ -78,19 +79,11 @@ bool ReflectiveWater::buildWaterGrid()
                 indices.push_back(static_cast<uint16_t>(k));
         }
     }
-    MeshMaterial material;
-    material.material.diffuse = {1, 1, 1, surfaceOpacity};
-    material.material.ambient = {1, 1, 1, surfaceOpacity};
-    material.material.power = 50;
-    material.textureFileName = "stream.tga";
-
     const int copies = style == 1 ? 2 : 1;
     for (int c = 0; c < copies; ++c) {
-        if (createMeshFromArrays(grids_[c], vx::renderer, vertices.data(), indices.data(),
-                                 static_cast<int>(vertices.size()), static_cast<int>(indices.size()), &material,
-                                 1) != 0)
+        grids_[c] = makeSceneryMesh(vertices, indices, "stream.tga", surfaceOpacity);
+        if (!grids_[c])
             return false;
-        grids_[c]->meshPointer()->computeNormals();
     }
     current_ = 0;
     if (style == 1) {

@@ -8,7 +8,7 @@
 #include "platform/Mesh.h"
 #include "platform/Renderer.h"
 #include "scenery/BlockReader.h"
-#include "shell/Globals.h"
+#include "scenery/SceneryMesh.h"
 
 namespace vx {
 
@@ -67,15 +67,9 @@ bool SkyDome::buildDome()
             triangle(c, a + m, c + m);
         }
     }
-    MeshMaterial material;
-    material.material.diffuse = {1, 1, 1, 1};
-    material.material.power = 50;
-    material.textureFileName = "dome.bmp";
-    std::unique_ptr<Mesh> mesh;
-    if (createMeshFromArrays(mesh, vx::renderer, vertices.data(), indices.data(), static_cast<int>(vertices.size()),
-                             static_cast<int>(indices.size()), &material, 1) != 0)
+    std::unique_ptr<Mesh> mesh = makeSceneryMesh(vertices, indices, "dome.bmp");
+    if (!mesh)
         return false;
-    mesh->meshPointer()->computeNormals();
     dome_ = std::move(mesh);
     model = dome_.get();
     return true;
