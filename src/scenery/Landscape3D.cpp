@@ -7,8 +7,8 @@
 #include <limits>
 #include <optional>
 
-#include "host/files/Files.h"
 #include "aircraft/BodyPart.h"
+#include "host/files/Files.h"
 #include "platform/Canvas.h"
 #include "platform/GraphicsDevice.h"
 #include "scenery/CloudLayer.h"
@@ -23,8 +23,8 @@
 #include "scenery/TerrainSquare.h"
 #include "scenery/ThermalObject.h"
 #include "scenery/Tree.h"
-#include "scenery/Windmill.h"
 #include "scenery/WaterSurface.h"
+#include "scenery/Windmill.h"
 #include "shell/Globals.h"
 #include "widgets/UiTexture.h"
 #include "world/GroundModel.h"
