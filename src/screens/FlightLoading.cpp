@@ -82,6 +82,9 @@ bool loadLandscapeScene(Scene*& sceneOut, int landscapeIndex, bool photo)
             return false;
         sceneOut = loader(name + ".scn", buildSceneSetup(photo), soundDevice);
     }
+    // The water reflection's targets, for the reflection size the scene was set up with.
+    if (sceneOut)
+        sceneOut->createReflectionTargets(renderer);
     if (sceneOut) {
         // Without it the fire key does nothing.
         ScopedDirectory pictures(installPath("pics"));
