@@ -1,6 +1,8 @@
 // The simulator: start-up runs the main menu, shut-down the exit picture.
 #include "host/window/MessageBox.h"
+#include "screens/AircraftSelectScreen.h"
 #include "screens/ExitPictureScreen.h"
+#include "screens/LandscapeSelectScreen.h"
 #include "screens/MainMenuScreen.h"
 #include "screens/MenuPages.h"
 #include "screens/MessageScreen.h"
@@ -13,6 +15,10 @@
 int main()
 {
     vx::menuPages.singlePilotFlight = [] { return std::make_unique<vx::SinglePilotFlightScreen>(); };
+    vx::menuPages.aircraft = [](int32_t aircraft) { return std::make_unique<vx::AircraftSelectScreen>(aircraft); };
+    vx::menuPages.landscape = [](int32_t landscape, bool& photo, bool photoAllowed) {
+        return std::make_unique<vx::LandscapeSelectScreen>(landscape, &photo, photoAllowed);
+    };
     vx::StartupConfig config;
     config.firstScreen = [] { return std::make_unique<vx::MainMenuScreen>(); };
     config.exitScreen = [] { return std::make_unique<vx::ExitPictureScreen>(); };
