@@ -53,6 +53,9 @@ void PhotoSky::buildPhotoElements(std::array<std::unique_ptr<UiTexture>, PHOTO_C
     for (auto& element : photoElements)
         element.reset();
     photographs = std::move(photos);
+    // Without a device there is nothing to draw with (a loader run headless).
+    if (!graphicsDevice)
+        return;
     for (int k = 0; k < PHOTO_COUNT; ++k)
         photoElements[size_t(k)] = std::make_unique<ScreenElement>(0.0f, 0.0f, 1.0f, 1.0f, graphicsDevice,
                                                                    photographs[size_t(k)].get(), nullptr);

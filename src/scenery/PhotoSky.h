@@ -40,7 +40,7 @@ public:
     // Held within the pitch range.
     void setPitch(float angle);
     // Owns the photographs from now on (null where one is missing), each
-    // shown by a full-screen element.
+    // shown by a full-screen element (none without a device).
     void buildPhotoElements(std::array<std::unique_ptr<UiTexture>, PHOTO_COUNT> photos,
                             GraphicsDevice* graphicsDevice);
     // The photographs a viewport of width x height pixels shows at the
