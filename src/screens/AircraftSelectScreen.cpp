@@ -3,7 +3,6 @@
 #include "aircraft/BodyPart.h"
 #include "aircraft/FlyingModel.h"
 #include "host/files/Files.h"
-#include "host/input/KeyCodes.h"
 #include "host/math/Math.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Mesh.h"
@@ -23,7 +22,6 @@
 #include "world/Scene.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <optional>
 
@@ -31,7 +29,6 @@ namespace vx {
 
 namespace {
 
-constexpr float THUMB_Y_POSITION = 0.7f, THUMB_WIDTH = 0.085f, THUMB_HEIGHT = 0.113f;
 constexpr int TAB_TEXTS[AIRCRAFT_TAB_COUNT] = {82, 83, 84};
 constexpr int MODEL_FAILED_TEXT = 223;
 // Below this a model has no size to scale the preview by.
@@ -138,20 +135,14 @@ int AircraftSelectScreen::load()
     loadPreviewModel();
 
     UiTexture* tab = commonTexture(TEXTURE_TAB);
-    UiTexture* left = commonTexture(TEXTURE_LEFT_ARROW);
-    UiTexture* right = commonTexture(TEXTURE_RIGHT_ARROW);
     for (int t = 0; t < AIRCRAFT_TAB_COUNT; ++t)
         tabButtons_[size_t(t)] = std::make_unique<Button>(text(TAB_TEXTS[t]), 0.05f, 0.2f + 0.05f * float(t), 0.2f,
                                                           0.05f, graphicsDevice, tab, inputDevices);
-    previousButton_ = std::make_unique<Button>(0.25f, 0.62f, 0.05f, 0.05f, graphicsDevice, left, inputDevices);
-    nextButton_ = std::make_unique<Button>(0.7f, 0.62f, 0.05f, 0.05f, graphicsDevice, right, inputDevices);
-    pageLeftButton_ = std::make_unique<Button>(0.14f, 0.73f, 0.05f, 0.05f, graphicsDevice, left, inputDevices);
-    pageRightButton_ = std::make_unique<Button>(0.8f, 0.73f, 0.05f, 0.05f, graphicsDevice, right, inputDevices);
+    arrows_.create(commonTexture(TEXTURE_LEFT_ARROW), commonTexture(TEXTURE_RIGHT_ARROW));
     nameLabel_ = std::make_unique<TextLabel>("Aircraft Name", 0.3f, 0.62f, 0.4f, 0.05f, graphicsDevice, inputDevices);
     featureButton_ = std::make_unique<Button>(text(85), 0.05f, 0.45f, 0.2f, 0.05f, graphicsDevice,
                                               commonTexture(TEXTURE_BUTTON), inputDevices);
-    pageLeftButton_->setEnabled(false);
-    pageRightButton_->setEnabled(pageCount_ >= 2);
+    arrows_.enableFor(0, pageCount_);
 
     if (renderer && graphicsDevice) {
         renderer->setZEnable(1);
@@ -168,15 +159,12 @@ int AircraftSelectScreen::load()
 void AircraftSelectScreen::unload()
 {
     MenuScreen::unload();
-    freeAircraftThumbnails();
+    thumbs_.free();
     freePreviewModel();
     for (auto& b : tabButtons_)
         b.reset();
     nameLabel_.reset();
-    previousButton_.reset();
-    nextButton_.reset();
-    pageLeftButton_.reset();
-    pageRightButton_.reset();
+    arrows_.reset();
     featureButton_.reset();
     // The scene deletes its objects; the environment texture it points at goes after it.
     previewScene_.reset();
@@ -226,33 +214,8 @@ void AircraftSelectScreen::setupPreviewEnvironment()
 
 void AircraftSelectScreen::loadAircraftThumbnails()
 {
-    freeAircraftThumbnails();
-    const std::vector<std::string>& names = tabNames_[size_t(currentTab_)];
-    const int first = page_ * perPage_;
-    for (int i = 0; i < perPage_; ++i) {
-        const int index = first + i;
-        if (index >= currentTabCount_ || index >= int(names.size()))
-            continue;
-        {
-            // A missing picture leaves an empty thumbnail that still takes clicks.
-            ScopedDirectory folder(installPath("models/" + names[size_t(index)]));
-            if (folder.ok())
-                loadPageTexture(thumbTextures_[size_t(i)], names[size_t(index)] + "Thumb.tga");
-        }
-        thumbButtons_[size_t(i)] =
-            std::make_unique<Button>(0.505f - float(perPage_) * 0.05f + float(i) * 0.1f, THUMB_Y_POSITION,
-                                     THUMB_WIDTH, THUMB_HEIGHT, graphicsDevice, thumbTextures_[size_t(i)].get(),
-                                     inputDevices);
-    }
-    changeDirectory(installDir);
-}
-
-void AircraftSelectScreen::freeAircraftThumbnails()
-{
-    for (auto& b : thumbButtons_)
-        b.reset();
-    for (auto& t : thumbTextures_)
-        t.reset();
+    thumbs_.load(tabNames_[size_t(currentTab_)], page_ * perPage_, currentTabCount_,
+                 [](const std::string& name) { return installPath("models/" + name); });
 }
 
 void AircraftSelectScreen::loadPreviewModel()
@@ -316,7 +279,7 @@ void AircraftSelectScreen::handleInput()
         return;
     const int tab = currentTab_;
     const int count = int(tabNames_[size_t(tab)].size());
-    if ((previousButton_ && previousButton_->wasClicked()) || inputDevices->keyPressed(KEYCODE_LEFT)) {
+    if (arrows_.previousChosen()) {
         playClickSound(clickSound);
         // An empty tab has nothing to step to.
         if (count > 0) {
@@ -324,23 +287,14 @@ void AircraftSelectScreen::handleInput()
             selectFromTab(tab);
         }
     }
-    if ((nextButton_ && nextButton_->wasClicked()) || inputDevices->keyPressed(KEYCODE_RIGHT)) {
+    if (arrows_.nextChosen()) {
         playClickSound(clickSound);
         if (count > 0) {
             incrementWrap(tabPosition_[size_t(tab)], count);
             selectFromTab(tab);
         }
     }
-    if (pageLeftButton_ && pageLeftButton_->wasClicked()) {
-        playClickSound(clickSound);
-        if (page_ > 0)
-            --page_;
-    }
-    if (pageRightButton_ && pageRightButton_->wasClicked()) {
-        playClickSound(clickSound);
-        if (page_ < pageCount_ - 1)
-            ++page_;
-    }
+    arrows_.turnPage(page_, pageCount_);
     // Aircraft details lead nowhere in this program.
     if (featureButton_ && featureButton_->wasClicked())
         playClickSound(clickSound);
@@ -354,22 +308,19 @@ void AircraftSelectScreen::handleInput()
         selectFromTab(t);
         countAircraftPages();
     }
-    if ((cancelButton_ && cancelButton_->wasClicked()) || inputDevices->keyPressed(KEYCODE_ESCAPE)) {
+    if (cancelChosen(*this)) {
         playClickSound(clickSound);
         result = RESULT_CANCEL;
         done = 1;
-    } else if ((okButton_ && okButton_->wasClicked()) || inputDevices->keyPressed(KEYCODE_RETURN) ||
-               inputDevices->keyPressed(KEYCODE_KEYPAD_ENTER)) {
+    } else if (okChosen(*this)) {
         playClickSound(clickSound);
         result = selectedModel_;
         done = 1;
     }
-    for (int i = 0; i < perPage_; ++i) {
-        if (thumbButtons_[size_t(i)] && thumbButtons_[size_t(i)]->wasClicked()) {
-            playClickSound(clickSound);
-            tabPosition_[size_t(currentTab_)] = page_ * perPage_ + i;
-            selectFromTab(currentTab_);
-        }
+    if (const int slot = thumbs_.clickedSlot(); slot >= 0) {
+        playClickSound(clickSound);
+        tabPosition_[size_t(currentTab_)] = page_ * perPage_ + slot;
+        selectFromTab(currentTab_);
     }
 }
 
@@ -392,17 +343,13 @@ void AircraftSelectScreen::update()
         loadAircraftThumbnails();
         shownPage_ = page_;
     }
-    if (pageLeftButton_)
-        pageLeftButton_->setEnabled(page_ >= 1);
-    if (pageRightButton_)
-        pageRightButton_->setEnabled(page_ < pageCount_ - 1);
+    arrows_.enableFor(page_, pageCount_);
     if (nameLabel_) {
         const bool valid = selectedModel_ >= 0 && selectedModel_ < int32_t(modelNames.size());
-        char caption[TEXT_BUFFER_SIZE];
-        std::snprintf(caption, sizeof caption, "%s    (%d %s %d)",
-                      valid ? modelNames[size_t(selectedModel_)].c_str() : "", tabPosition_[size_t(currentTab_)] + 1,
-                      text(80), int(tabNames_[size_t(currentTab_)].size()));
-        nameLabel_->setCaption(caption);
+        nameLabel_->setCaption(selectionCaption(valid ? modelNames[size_t(selectedModel_)] : "",
+                                                tabPosition_[size_t(currentTab_)] + 1,
+                                                int(tabNames_[size_t(currentTab_)].size()))
+                                   .c_str());
     }
 }
 
@@ -444,16 +391,7 @@ void AircraftSelectScreen::render()
     if (!graphicsDevice)
         return;
     drawPreview();
-    const int position = tabPosition_[size_t(currentTab_)];
-    for (int i = 0; i < perPage_; ++i) {
-        Button* thumb = thumbButtons_[size_t(i)].get();
-        if (!thumb)
-            continue;
-        if (page_ * perPage_ + i == position)
-            thumb->drawElement(graphicsDevice, 0xFFCCFFCCu);
-        else
-            drawButton(thumb);
-    }
+    thumbs_.draw(tabPosition_[size_t(currentTab_)] - page_ * perPage_, 0xFFCCFFCCu);
     if (nameLabel_)
         nameLabel_->drawElement(graphicsDevice, 0xFFFFFFFFu);
     for (int t = 0; t < AIRCRAFT_TAB_COUNT; ++t) {
@@ -467,10 +405,9 @@ void AircraftSelectScreen::render()
             drawButton(b);
         }
     }
-    for (Button* b : {previousButton_.get(), nextButton_.get(), pageLeftButton_.get(), pageRightButton_.get(),
-                      featureButton_.get()})
-        if (b)
-            drawButton(b);
+    arrows_.draw();
+    if (featureButton_)
+        drawButton(featureButton_.get());
 }
 
 } // namespace vx

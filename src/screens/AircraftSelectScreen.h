@@ -8,6 +8,7 @@
 #include "host/math/Matrix.h"
 #include "host/math/Vector.h"
 #include "screens/MenuScreen.h"
+#include "screens/SelectionWidgets.h"
 
 #include <array>
 #include <memory>
@@ -23,7 +24,7 @@ inline constexpr int AIRCRAFT_TAB_COUNT = 3;
 
 class AircraftSelectScreen : public MenuScreen {
 public:
-    static constexpr int PER_PAGE = 6;
+    static constexpr int PER_PAGE = ThumbnailRow::SLOTS;
     // Radians per millisecond: one turn in 50 s.
     static constexpr float TURN_RATE = 0.0001256637f;
 
@@ -51,13 +52,13 @@ public:
     FlyingModel* previewModel() const { return previewModel_.get(); }
     Scene* previewScene() const { return previewScene_.get(); }
     Button* tabButton(int t) const { return tabButtons_[size_t(t)].get(); }
-    Button* previousButton() const { return previousButton_.get(); }
-    Button* nextButton() const { return nextButton_.get(); }
-    Button* pageLeftButton() const { return pageLeftButton_.get(); }
-    Button* pageRightButton() const { return pageRightButton_.get(); }
+    Button* previousButton() const { return arrows_.previous.get(); }
+    Button* nextButton() const { return arrows_.next.get(); }
+    Button* pageLeftButton() const { return arrows_.pageLeft.get(); }
+    Button* pageRightButton() const { return arrows_.pageRight.get(); }
     Button* featureButton() const { return featureButton_.get(); }
-    Button* thumbButton(int i) const { return thumbButtons_[size_t(i)].get(); }
-    UiTexture* thumbTexture(int i) const { return thumbTextures_[size_t(i)].get(); }
+    Button* thumbButton(int i) const { return thumbs_.button(i); }
+    UiTexture* thumbTexture(int i) const { return thumbs_.texture(i); }
     TextLabel* nameLabel() const { return nameLabel_.get(); }
     // The preview's rectangle in fractions of the back buffer.
     static constexpr float PREVIEW_VIEWPORT[4] = {0.3f, 0.17f, 0.4f, 0.4f};
@@ -67,7 +68,6 @@ private:
     void countAircraftPages();
     void turnToSelectionPage();
     void loadAircraftThumbnails();
-    void freeAircraftThumbnails();
     void loadPreviewModel();
     void freePreviewModel();
     void setupPreviewEnvironment();
@@ -78,10 +78,10 @@ private:
     int32_t selectedModel_, shownModel_;
     std::array<int, AIRCRAFT_TAB_COUNT> tabPosition_{};
     int pageCount_ = 1, perPage_ = PER_PAGE, page_ = 0, shownPage_ = -1;
-    std::array<std::unique_ptr<UiTexture>, PER_PAGE> thumbTextures_;
-    std::array<std::unique_ptr<Button>, PER_PAGE> thumbButtons_;
+    ThumbnailRow thumbs_;
     std::unique_ptr<TextLabel> nameLabel_;
-    std::unique_ptr<Button> previousButton_, nextButton_, pageLeftButton_, pageRightButton_, featureButton_;
+    SelectionArrows arrows_;
+    std::unique_ptr<Button> featureButton_;
     std::array<std::unique_ptr<Button>, AIRCRAFT_TAB_COUNT> tabButtons_;
 
     std::unique_ptr<FlyingModel> previewModel_;

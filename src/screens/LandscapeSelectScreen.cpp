@@ -1,7 +1,6 @@
 #include "screens/LandscapeSelectScreen.h"
 
 #include "host/files/Files.h"
-#include "host/input/KeyCodes.h"
 #include "platform/Renderer.h"
 #include "screens/DrawButton.h"
 #include "shell/ContentLists.h"
@@ -13,13 +12,10 @@
 #include "widgets/TextLabel.h"
 #include "widgets/UiTexture.h"
 
-#include <cstdio>
 
 namespace vx {
 
 namespace {
-
-constexpr float THUMB_Y_POSITION = 0.7f, THUMB_WIDTH = 0.085f, THUMB_HEIGHT = 0.113f;
 
 bool inList(int32_t index, const std::vector<std::string>& names)
 {
@@ -93,19 +89,13 @@ int LandscapeSelectScreen::load()
     loadPreviewPicture();
 
     UiTexture* tab = commonTexture(TEXTURE_TAB);
-    UiTexture* left = commonTexture(TEXTURE_LEFT_ARROW);
-    UiTexture* right = commonTexture(TEXTURE_RIGHT_ARROW);
     tab3DButton_ = std::make_unique<Button>(text(78), 0.05f, 0.2f, 0.2f, 0.05f, graphicsDevice, tab, inputDevices);
     tabPhotoButton_ = std::make_unique<Button>(text(79), 0.05f, 0.25f, 0.2f, 0.05f, graphicsDevice, tab, inputDevices);
-    previousButton_ = std::make_unique<Button>(0.25f, 0.62f, 0.05f, 0.05f, graphicsDevice, left, inputDevices);
-    nextButton_ = std::make_unique<Button>(0.7f, 0.62f, 0.05f, 0.05f, graphicsDevice, right, inputDevices);
-    pageLeftButton_ = std::make_unique<Button>(0.14f, 0.73f, 0.05f, 0.05f, graphicsDevice, left, inputDevices);
-    pageRightButton_ = std::make_unique<Button>(0.8f, 0.73f, 0.05f, 0.05f, graphicsDevice, right, inputDevices);
+    arrows_.create(commonTexture(TEXTURE_LEFT_ARROW), commonTexture(TEXTURE_RIGHT_ARROW));
     nameLabel_ = std::make_unique<TextLabel>("Landscape Name", 0.3f, 0.62f, 0.4f, 0.05f, graphicsDevice, inputDevices);
 
     tabPhotoButton_->setEnabled(allowPhoto_);
-    pageLeftButton_->setEnabled(false);
-    pageRightButton_->setEnabled(pageCount_ >= 2);
+    arrows_.enableFor(0, pageCount_);
 
     if (renderer) {
         renderer->disableLight(0);
@@ -121,47 +111,19 @@ int LandscapeSelectScreen::load()
 void LandscapeSelectScreen::unload()
 {
     MenuScreen::unload();
-    freeLandscapeThumbnails();
+    thumbs_.free();
     freePreviewPicture();
     tab3DButton_.reset();
     tabPhotoButton_.reset();
     nameLabel_.reset();
-    previousButton_.reset();
-    nextButton_.reset();
-    pageLeftButton_.reset();
-    pageRightButton_.reset();
+    arrows_.reset();
     previewElement_.reset();
 }
 
 void LandscapeSelectScreen::loadLandscapeThumbnails()
 {
-    freeLandscapeThumbnails();
-    const std::vector<std::string>& names = currentList();
-    const int first = page_ * perPage_;
-    for (int i = 0; i < perPage_; ++i) {
-        const int index = first + i;
-        if (index >= currentTabCount_ || index >= int(names.size()))
-            continue;
-        {
-            // A missing picture leaves an empty thumbnail that still takes clicks.
-            ScopedDirectory folder(landscapeFolder(names[size_t(index)]));
-            if (folder.ok())
-                loadPageTexture(thumbTextures_[size_t(i)], names[size_t(index)] + "Thumb.tga");
-        }
-        thumbButtons_[size_t(i)] =
-            std::make_unique<Button>(0.505f - float(perPage_) * 0.05f + float(i) * 0.1f, THUMB_Y_POSITION,
-                                     THUMB_WIDTH, THUMB_HEIGHT, graphicsDevice, thumbTextures_[size_t(i)].get(),
-                                     inputDevices);
-    }
-    changeDirectory(installDir);
-}
-
-void LandscapeSelectScreen::freeLandscapeThumbnails()
-{
-    for (auto& b : thumbButtons_)
-        b.reset();
-    for (auto& t : thumbTextures_)
-        t.reset();
+    thumbs_.load(currentList(), page_ * perPage_, currentTabCount_,
+                 [this](const std::string& name) { return landscapeFolder(name); });
 }
 
 void LandscapeSelectScreen::loadPreviewPicture()
@@ -193,12 +155,12 @@ void LandscapeSelectScreen::handleInput()
         return;
     const int n = int(currentList().size());
     // An empty list has no entry to step to.
-    if ((previousButton_ && previousButton_->wasClicked()) || inputDevices->keyPressed(KEYCODE_LEFT)) {
+    if (arrows_.previousChosen()) {
         playClickSound(clickSound);
         if (n > 0)
             decrementWrap(currentSelection(), n);
     }
-    if ((nextButton_ && nextButton_->wasClicked()) || inputDevices->keyPressed(KEYCODE_RIGHT)) {
+    if (arrows_.nextChosen()) {
         playClickSound(clickSound);
         if (n > 0)
             incrementWrap(currentSelection(), n);
@@ -215,33 +177,21 @@ void LandscapeSelectScreen::handleInput()
         chooseTab(LANDSCAPE_TAB_3D, landscape3dNames.size());
     if (tabPhotoButton_ && tabPhotoButton_->wasClicked())
         chooseTab(LANDSCAPE_TAB_PHOTO, landscapePhotoNames.size());
-    if (pageLeftButton_ && pageLeftButton_->wasClicked()) {
-        playClickSound(clickSound);
-        if (page_ > 0)
-            --page_;
-    }
-    if (pageRightButton_ && pageRightButton_->wasClicked()) {
-        playClickSound(clickSound);
-        if (page_ < pageCount_ - 1)
-            ++page_;
-    }
-    if ((cancelButton_ && cancelButton_->wasClicked()) || inputDevices->keyPressed(KEYCODE_ESCAPE)) {
+    arrows_.turnPage(page_, pageCount_);
+    if (cancelChosen(*this)) {
         playClickSound(clickSound);
         result = RESULT_CANCEL;
         done = 1;
-    } else if ((okButton_ && okButton_->wasClicked()) || inputDevices->keyPressed(KEYCODE_RETURN) ||
-               inputDevices->keyPressed(KEYCODE_KEYPAD_ENTER)) {
+    } else if (okChosen(*this)) {
         playClickSound(clickSound);
         result = currentSelection();
         if (photoFlag_)
             *photoFlag_ = currentTab_ == LANDSCAPE_TAB_PHOTO;
         done = 1;
     }
-    for (int i = 0; i < perPage_; ++i) {
-        if (thumbButtons_[size_t(i)] && thumbButtons_[size_t(i)]->wasClicked()) {
-            playClickSound(clickSound);
-            currentSelection() = page_ * perPage_ + i;
-        }
+    if (const int slot = thumbs_.clickedSlot(); slot >= 0) {
+        playClickSound(clickSound);
+        currentSelection() = page_ * perPage_ + slot;
     }
 }
 
@@ -260,18 +210,13 @@ void LandscapeSelectScreen::update()
         reloadThumbnails_ = false;
         shownPage_ = page_;
     }
-    if (pageLeftButton_)
-        pageLeftButton_->setEnabled(page_ > 0);
-    if (pageRightButton_)
-        pageRightButton_->setEnabled(page_ < pageCount_ - 1);
+    arrows_.enableFor(page_, pageCount_);
     if (nameLabel_) {
         const std::vector<std::string>& names = currentList();
         const int32_t selection = currentSelection();
-        char caption[TEXT_BUFFER_SIZE];
-        std::snprintf(caption, sizeof caption, "%s    (%d %s %d)",
-                      inList(selection, names) ? names[size_t(selection)].c_str() : "", selection + 1, text(80),
-                      int(names.size()));
-        nameLabel_->setCaption(caption);
+        nameLabel_->setCaption(selectionCaption(inList(selection, names) ? names[size_t(selection)] : "",
+                                                selection + 1, int(names.size()))
+                                   .c_str());
     }
 }
 
@@ -282,16 +227,7 @@ void LandscapeSelectScreen::render()
         return;
     if (previewElement_)
         previewElement_->drawElement(graphicsDevice, 0xFFFFFFFFu);
-    const int32_t selection = currentSelection();
-    for (int i = 0; i < perPage_; ++i) {
-        Button* thumb = thumbButtons_[size_t(i)].get();
-        if (!thumb)
-            continue;
-        if (page_ * perPage_ + i == selection)
-            thumb->drawElement(graphicsDevice, 0xEEFFFFFFu);
-        else
-            drawButton(thumb);
-    }
+    thumbs_.draw(currentSelection() - page_ * perPage_, 0xEEFFFFFFu);
     Button* current = currentTab_ == LANDSCAPE_TAB_PHOTO ? tabPhotoButton_.get() : tab3DButton_.get();
     Button* other = currentTab_ == LANDSCAPE_TAB_PHOTO ? tab3DButton_.get() : tabPhotoButton_.get();
     if (current) {
@@ -302,9 +238,7 @@ void LandscapeSelectScreen::render()
         drawButton(other);
     if (nameLabel_)
         nameLabel_->drawElement(graphicsDevice, 0xFFFFFFFFu);
-    for (Button* b : {previousButton_.get(), nextButton_.get(), pageLeftButton_.get(), pageRightButton_.get()})
-        if (b)
-            drawButton(b);
+    arrows_.draw();
 }
 
 } // namespace vx

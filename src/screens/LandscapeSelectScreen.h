@@ -5,8 +5,8 @@
 // tab's list and sets the photo flag to the tab's kind.
 
 #include "screens/MenuScreen.h"
+#include "screens/SelectionWidgets.h"
 
-#include <array>
 #include <memory>
 
 namespace vx {
@@ -18,7 +18,7 @@ inline constexpr int LANDSCAPE_TAB_PHOTO = 1;
 
 class LandscapeSelectScreen : public MenuScreen {
 public:
-    static constexpr int PER_PAGE = 6;
+    static constexpr int PER_PAGE = ThumbnailRow::SLOTS;
 
     // The flag says which list `landscape` indexes; OK sets it, nothing else does.
     LandscapeSelectScreen(int32_t landscape, bool* photoFlag, bool allowPhoto);
@@ -38,12 +38,12 @@ public:
     int pageCount() const { return pageCount_; }
     Button* tab3DButton() const { return tab3DButton_.get(); }
     Button* tabPhotoButton() const { return tabPhotoButton_.get(); }
-    Button* previousButton() const { return previousButton_.get(); }
-    Button* nextButton() const { return nextButton_.get(); }
-    Button* pageLeftButton() const { return pageLeftButton_.get(); }
-    Button* pageRightButton() const { return pageRightButton_.get(); }
-    Button* thumbButton(int i) const { return thumbButtons_[size_t(i)].get(); }
-    UiTexture* thumbTexture(int i) const { return thumbTextures_[size_t(i)].get(); }
+    Button* previousButton() const { return arrows_.previous.get(); }
+    Button* nextButton() const { return arrows_.next.get(); }
+    Button* pageLeftButton() const { return arrows_.pageLeft.get(); }
+    Button* pageRightButton() const { return arrows_.pageRight.get(); }
+    Button* thumbButton(int i) const { return thumbs_.button(i); }
+    UiTexture* thumbTexture(int i) const { return thumbs_.texture(i); }
     TextLabel* nameLabel() const { return nameLabel_.get(); }
     ScreenElement* previewElement() const { return previewElement_.get(); }
     UiTexture* previewTexture() const { return previewTexture_.get(); }
@@ -51,7 +51,6 @@ public:
 private:
     void countLandscapePages();
     void loadLandscapeThumbnails();
-    void freeLandscapeThumbnails();
     void loadPreviewPicture();
     void freePreviewPicture();
     const std::vector<std::string>& currentList() const;
@@ -61,11 +60,10 @@ private:
 
     int32_t selected3D_ = 0, shown3D_ = 0, selectedPhoto_ = 0, shownPhoto_ = 0;
     int pageCount_ = 1, perPage_ = PER_PAGE, page_ = 0, shownPage_ = 0, currentTabCount_ = 0;
-    std::array<std::unique_ptr<UiTexture>, PER_PAGE> thumbTextures_;
-    std::array<std::unique_ptr<Button>, PER_PAGE> thumbButtons_;
+    ThumbnailRow thumbs_;
     std::unique_ptr<Button> tab3DButton_, tabPhotoButton_;
     std::unique_ptr<TextLabel> nameLabel_;
-    std::unique_ptr<Button> previousButton_, nextButton_, pageLeftButton_, pageRightButton_;
+    SelectionArrows arrows_;
     std::unique_ptr<ScreenElement> previewElement_;
     std::unique_ptr<UiTexture> previewTexture_;
     float previewRect_[4] = {0.3f, 0.2f, 0.4f, 0.4f};

@@ -12,6 +12,9 @@
 #include <tuple>
 
 #include "LandscapeBuilder.h"
+#include "host/files/Files.h"
+#include "shell/Globals.h"
+#include "support/shared_device.h"
 
 namespace vx::test {
 
@@ -59,5 +62,29 @@ inline void writePhotoFolder(const std::filesystem::path& folder, const std::str
         }
     }
 }
+
+// The shared device as the program's, a folder of the test's own, and the
+// current directory restored afterwards.
+class PhotoDeviceTest : public SharedDeviceTest {
+protected:
+    void SetUp() override
+    {
+        SharedDeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        graphicsDevice = graphics;
+        vx::renderer = renderer;
+        previous = currentDirectory();
+    }
+    void TearDown() override
+    {
+        changeDirectory(previous);
+        graphicsDevice = nullptr;
+        vx::renderer = nullptr;
+    }
+
+    TempFolder folder{"photo"};
+    std::string previous;
+};
 
 } // namespace vx::test

@@ -24,23 +24,8 @@
 namespace vx {
 namespace {
 
-class PhotoFolderTest : public test::SharedDeviceTest {
+class PhotoFolderTest : public test::PhotoDeviceTest {
 protected:
-    void SetUp() override
-    {
-        SharedDeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        graphicsDevice = graphics;
-        vx::renderer = renderer;
-        previous = currentDirectory();
-    }
-    void TearDown() override
-    {
-        changeDirectory(previous);
-        graphicsDevice = nullptr;
-        vx::renderer = nullptr;
-    }
     std::unique_ptr<Scene> loadFrom(const std::string& dir, const std::string& sceneFile, bool highResolution)
     {
         EXPECT_TRUE(changeDirectory(dir));
@@ -51,9 +36,6 @@ protected:
         return scene;
     }
     static PhotoSky& skyOf(Scene& scene) { return static_cast<PhotoSky&>(*scene.photoSky); }
-
-    test::TempFolder folder{"photo"};
-    std::string previous;
 };
 
 TEST_F(PhotoFolderTest, ShippedTwinLoadsItsPanoramaGroundAndStart)

@@ -37,23 +37,8 @@ void aim(PhotoSky& sky, float fieldOfView, float heading)
     sky.setPitch(0);
 }
 
-class PanoramaView : public test::SharedDeviceTest {
+class PanoramaView : public test::PhotoDeviceTest {
 protected:
-    void SetUp() override
-    {
-        SharedDeviceTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        graphicsDevice = graphics;
-        vx::renderer = renderer;
-        previous = currentDirectory();
-    }
-    void TearDown() override
-    {
-        changeDirectory(previous);
-        graphicsDevice = nullptr;
-        vx::renderer = nullptr;
-    }
     // The first photograph loaded, so that the half texel is that of a 64-texel width.
     void giveFirstPhotograph(PhotoSky& sky)
     {
@@ -64,8 +49,6 @@ protected:
         photos[0].reset(texture);
         sky.buildPhotoElements(std::move(photos), graphics);
     }
-    test::TempFolder folder{"panorama"};
-    std::string previous;
 };
 
 TEST_F(PanoramaView, QuadsAndTextureWindowsFollowHeadingAndFieldOfView)
