@@ -2,11 +2,15 @@
 #include "host/window/MessageBox.h"
 #include "screens/AircraftSelectScreen.h"
 #include "screens/ExitPictureScreen.h"
+#include "screens/FailuresScreen.h"
+#include "screens/GraphicsScreen.h"
 #include "screens/LandscapeSelectScreen.h"
 #include "screens/MainMenuScreen.h"
 #include "screens/MenuPages.h"
 #include "screens/MessageScreen.h"
 #include "screens/SinglePilotFlightScreen.h"
+#include "screens/SoundScreen.h"
+#include "screens/WindScreen.h"
 #include "shell/Globals.h"
 #include "shell/Language.h"
 #include "shell/Startup.h"
@@ -19,6 +23,10 @@ int main()
     vx::menuPages.landscape = [](int32_t landscape, bool& photo, bool photoAllowed) {
         return std::make_unique<vx::LandscapeSelectScreen>(landscape, &photo, photoAllowed);
     };
+    vx::menuPages.wind = [] { return std::make_unique<vx::WindScreen>(); };
+    vx::menuPages.failures = [] { return std::make_unique<vx::FailuresScreen>(); };
+    vx::menuPages.graphics = [](bool withThumbs) { return std::make_unique<vx::GraphicsScreen>(withThumbs); };
+    vx::menuPages.sound = [] { return std::make_unique<vx::SoundScreen>(); };
     vx::StartupConfig config;
     config.firstScreen = [] { return std::make_unique<vx::MainMenuScreen>(); };
     config.exitScreen = [] { return std::make_unique<vx::ExitPictureScreen>(); };
