@@ -7,6 +7,7 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/Mesh.h"
 #include "platform/Renderer.h"
+#include "scenery/ReflectiveWater.h"
 #include "scenery/SceneFinaliser.h"
 #include "screens/DrawButton.h"
 #include "screens/FlightLoading.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace vx {
 
@@ -31,6 +33,9 @@ namespace {
 
 constexpr int TAB_TEXTS[AIRCRAFT_TAB_COUNT] = {82, 83, 84};
 constexpr int MODEL_FAILED_TEXT = 223;
+// The preview's water, as a scene file's WATER_REF block would give it.
+constexpr const char* PREVIEW_WATER_BLOCK =
+    "DIM 4 4 POS 0 0 0 RES 8 8 BUMP 0 0 0 0 TEX 1 1 VEL 0 0 0 STY 0 REFL 0.3 REFR 0 TRA 1 SPD 0";
 // Below this a model has no size to scale the preview by.
 constexpr float SMALLEST_RADIUS = 0.0001f;
 
@@ -166,7 +171,9 @@ void AircraftSelectScreen::unload()
     nameLabel_.reset();
     arrows_.reset();
     featureButton_.reset();
-    // The scene deletes its objects; the environment texture it points at goes after it.
+    // The scene deletes its objects, the water with them; the environment
+    // texture it points at goes after it.
+    previewWater_ = nullptr;
     previewScene_.reset();
     environmentTexture_.reset();
 }
@@ -180,6 +187,7 @@ void AircraftSelectScreen::setupPreviewEnvironment()
     setup.objectVisibility = 50000.0f;
 
     previewScene_.reset();
+    previewWater_ = nullptr;
     auto scene = std::make_unique<Scene>(0, setup);
     scene->sceneMin = Vector3(-500, -50, -500);
     scene->sceneSize = Vector3(1000, 550, 1000);
@@ -196,6 +204,17 @@ void AircraftSelectScreen::setupPreviewEnvironment()
     scene->fogStart = scene->fogEnd = 500;
     scene->clearColour = 0xFF717171u;
     scene->previewMode = 1;
+
+    scene->createReflectionTargets(renderer);
+    {
+        // The model stands on a small mirror; its pictures are the menus'.
+        ScopedDirectory pics(installPath("pics"));
+        auto water = std::make_unique<ReflectiveWater>();
+        water->objectType = WATER_REF;
+        std::istringstream block(PREVIEW_WATER_BLOCK);
+        if (pics.ok() && water->readSceneBlock(block, scene.get()) && scene->addObject(water.get()))
+            previewWater_ = water.release();
+    }
 
     environmentTexture_.reset();
     if (settings.graphics.envMapping >= 1 && graphicsDevice) {
@@ -376,6 +395,8 @@ void AircraftSelectScreen::drawPreview()
         main->boundRadius = 1;
         main->boundRadiusSq = 1;
     }
+    if (previewWater_)
+        previewWater_->worldMatrix = matrixRotationY(turnAngle_);
     renderer->setStageTexture(0, nullptr);
     graphicsDevice->clearDepth(1.0f);
     renderer->beginScene();

@@ -18,6 +18,7 @@
 namespace vx {
 
 class FlyingModel;
+class ReflectiveWater;
 class Scene;
 
 inline constexpr int AIRCRAFT_TAB_COUNT = 3;
@@ -51,6 +52,7 @@ public:
     float previewScale() const { return previewScale_; }
     FlyingModel* previewModel() const { return previewModel_.get(); }
     Scene* previewScene() const { return previewScene_.get(); }
+    ReflectiveWater* previewWater() const { return previewWater_; }
     Button* tabButton(int t) const { return tabButtons_[size_t(t)].get(); }
     Button* previousButton() const { return arrows_.previous.get(); }
     Button* nextButton() const { return arrows_.next.get(); }
@@ -94,6 +96,8 @@ private:
     // Each part's pose at the origin, which the turning matrix is applied to.
     std::vector<Matrix> restPoses_;
     std::unique_ptr<Scene> previewScene_;
+    // In the preview scene's list, which owns it.
+    ReflectiveWater* previewWater_ = nullptr;
     std::unique_ptr<UiTexture> environmentTexture_;
 
     std::array<std::vector<std::string>, AIRCRAFT_TAB_COUNT> tabNames_;

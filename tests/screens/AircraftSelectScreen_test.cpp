@@ -9,6 +9,7 @@
 #include "aircraft/FlyingModel.h"
 #include "host/xfile/MeshBuilder.h"
 #include "host/xfile/XFile.h"
+#include "scenery/ReflectiveWater.h"
 #include "screens/AircraftSelectScreen.h"
 #include "widgets/TextLabel.h"
 #include "world/Scene.h"
@@ -245,6 +246,8 @@ TEST_F(AircraftPage, ThePreviewTurnsInItsViewportAndFollowsTheSelection)
     begin(page);
     ASSERT_NE(page.previewModel(), nullptr);
     EXPECT_GT(page.previewScale(), 0.0f);
+    ASSERT_NE(page.previewWater(), nullptr);
+    EXPECT_EQ(page.previewScene()->reflectiveWaterCount, 1);
 
     // The frame time is capped at 50 ms: a 200 ms frame turns no further than 50 ms.
     const float before = page.turnAngle();
@@ -281,7 +284,8 @@ TEST_F(AircraftPage, ThePreviewTurnsInItsViewportAndFollowsTheSelection)
         FlyingModel* model = page.previewModel();
         ASSERT_NE(model, nullptr);
         Scene* scene = page.previewScene();
-        ASSERT_EQ(int(scene->objects.size()), model->numParts) << next;
+        ASSERT_EQ(int(scene->objects.size()), model->numParts + 1) << next << ": its parts and the water";
+        EXPECT_TRUE(scene->holdsObject(page.previewWater()));
         for (int i = 0; i < model->numParts; ++i)
             EXPECT_TRUE(scene->holdsObject(model->parts[size_t(i)])) << next << " part " << i;
     }
