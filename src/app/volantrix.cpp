@@ -1,8 +1,10 @@
 // The simulator: start-up runs the main menu, shut-down the exit picture.
 #include "host/window/MessageBox.h"
+#include "screens/AircraftSelectScreen.h"
 #include "screens/ExitPictureScreen.h"
 #include "screens/FailuresScreen.h"
 #include "screens/GraphicsScreen.h"
+#include "screens/LandscapeSelectScreen.h"
 #include "screens/MainMenuScreen.h"
 #include "screens/MenuPages.h"
 #include "screens/MessageScreen.h"
@@ -17,6 +19,10 @@
 int main()
 {
     vx::menuPages.singlePilotFlight = [] { return std::make_unique<vx::SinglePilotFlightScreen>(); };
+    vx::menuPages.aircraft = [](int32_t aircraft) { return std::make_unique<vx::AircraftSelectScreen>(aircraft); };
+    vx::menuPages.landscape = [](int32_t landscape, bool& photo, bool photoAllowed) {
+        return std::make_unique<vx::LandscapeSelectScreen>(landscape, &photo, photoAllowed);
+    };
     vx::menuPages.wind = [] { return std::make_unique<vx::WindScreen>(); };
     vx::menuPages.failures = [] { return std::make_unique<vx::FailuresScreen>(); };
     vx::menuPages.graphics = [](bool withThumbs) { return std::make_unique<vx::GraphicsScreen>(withThumbs); };

@@ -5,6 +5,7 @@
 #include "host/files/Files.h"
 #include "platform/Mesh.h"
 #include "scenery/Landscape3D.h"
+#include "scenery/PhotoLandscape.h"
 #include "shell/ContentLists.h"
 #include "shell/Globals.h"
 #include "shell/Settings.h"
@@ -15,7 +16,9 @@ namespace vx {
 LandscapeLoader landscape3dLoader = [](const std::string& sceneFile, const SceneSetup& setup, SoundDevice* device) {
     return loadLandscape3D(sceneFile, setup, device).release();
 };
-LandscapeLoader photoLandscapeLoader;
+LandscapeLoader photoLandscapeLoader = [](const std::string& sceneFile, const SceneSetup& setup, SoundDevice* device) {
+    return loadPhotoLandscape(sceneFile, setup, device).release();
+};
 
 namespace {
 

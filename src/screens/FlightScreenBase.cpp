@@ -333,6 +333,7 @@ void FlightScreenBase::setView(int view, bool showText)
     projection = matrixPerspectiveFovLH(scene->fieldOfView, aspectRatio, scene->nearClip, scene->farClip);
     if (renderer)
         renderer->setProjectionTransform(projection);
+    scene->horizontalFieldOfView = scene->fieldOfView * aspectRatio;
     if (showText)
         showStatusText(text(viewNameText(mode)));
 }

@@ -33,7 +33,6 @@ class GroundModel;
 class ObjectGrid;
 class ObjectTreeNode;
 class ParticleEmitter;
-class PhotoSky;
 class SplatTerrainRenderer;
 class UiTexture;
 class SoundDevice;
@@ -97,6 +96,8 @@ public:
     void drawSplatTerrain(Renderer* renderer);
     void renderReflection(Renderer* renderer);
     void drawObjectList(Renderer* renderer);
+    // A photographic landscape's projection and panorama, before the objects.
+    void renderPanorama(Renderer* renderer);
 
     float groundHeightAt(float x, float z) const;
     float waterLevelAt(const Vector3& point) const;
@@ -135,6 +136,8 @@ public:
     float viewRange = 5000.0f;
     float viewRangeSq = 25000000.0f;
     float fieldOfView = 0.7853982f;
+    // fieldOfView times the aspect ratio, set with the flight's view.
+    float horizontalFieldOfView = 1.0471976f;
 
     StartPosition startLists[START_LIST_COUNT][START_LIST_CAPACITY];
     int startCounts[START_LIST_COUNT] = {0, 0, 0, 0};
@@ -216,7 +219,7 @@ public:
     GfxBaseTexture* secondEnvironmentTexture = nullptr;
 
     // The panorama of a photographic landscape, set by its loader.
-    PhotoSky* photoSky = nullptr;
+    std::unique_ptr<Panorama> photoSky;
 
     Vector3 secondViewTarget;
     PilotView views[MAX_PILOTS];
