@@ -1,6 +1,7 @@
 // The simulator: start-up runs the main menu, shut-down the exit picture.
 #include "host/window/MessageBox.h"
 #include "screens/ExitPictureScreen.h"
+#include "screens/KeyAssignmentScreen.h"
 #include "screens/MainMenuScreen.h"
 #include "screens/MenuPages.h"
 #include "screens/MessageScreen.h"
@@ -13,6 +14,7 @@
 int main()
 {
     vx::menuPages.singlePilotFlight = [] { return std::make_unique<vx::SinglePilotFlightScreen>(); };
+    vx::menuPages.keyAssignment = [] { return std::make_unique<vx::KeyAssignmentScreen>(); };
     vx::StartupConfig config;
     config.firstScreen = [] { return std::make_unique<vx::MainMenuScreen>(); };
     config.exitScreen = [] { return std::make_unique<vx::ExitPictureScreen>(); };
