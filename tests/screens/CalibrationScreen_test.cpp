@@ -1,8 +1,6 @@
-#include "page_fixture.h"
+#include "controller_page_fixture.h"
 
-#include "platform/Canvas.h"
 #include "screens/CalibrationScreen.h"
-#include "shell/input_fixture.h"
 #include "widgets/CheckBox.h"
 #include "widgets/TextLabel.h"
 
@@ -17,26 +15,18 @@ namespace {
 Sint16 axisFor(int raw) { return Sint16(std::lround((raw + 1000) * 65535.0 / 2000.0) - 32768); }
 
 // The calibration page of a virtual stick, prepared and loaded.
-class CalibrationPage : public PageTest {
+class CalibrationPage : public StickPageTest {
 protected:
     void SetUp() override
     {
-        PageTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        stick = std::make_unique<VirtualStick>("Volantrix Calibration Stick");
-        ASSERT_TRUE(stick->ok()) << SDL_GetError();
-        ASSERT_EQ(input->initJoysticks(), INPUT_OK);
-        controller = FIRST_GAME_CONTROLLER + findController(*input, stick->name());
-        ASSERT_GE(controller, FIRST_GAME_CONTROLLER);
+        StickPageTest::SetUp();
+        if (!HasFatalFailure())
+            attachStick("Volantrix Calibration Stick");
     }
     void TearDown() override
     {
         page.reset();
-        if (input)
-            input->releaseJoysticks();
-        stick.reset();
-        PageTest::TearDown();
+        StickPageTest::TearDown();
     }
 
     void open(int number)
@@ -73,8 +63,6 @@ protected:
         return pixels[size_t(y) * SHARED_WIDTH + size_t(x)] & 0xFFFFFFu;
     }
 
-    std::unique_ptr<VirtualStick> stick;
-    int controller = -1;
     std::unique_ptr<CalibrationScreen> page;
 };
 

@@ -1,6 +1,5 @@
-#include "page_fixture.h"
+#include "controller_page_fixture.h"
 
-#include "platform/Canvas.h"
 #include "screens/InterfaceLegendScreen.h"
 #include "widgets/TextLabel.h"
 
@@ -18,18 +17,10 @@ using InterfaceLegend = PageTest;
 // Pixels of an element's rectangle whose colour leans clearly to green or to red.
 int leaningPixels(const std::vector<uint32_t>& pixels, const ScreenElement& e, bool green)
 {
-    int count = 0;
-    const int x0 = int(e.elementX() * SHARED_WIDTH), y0 = int(e.elementY() * SHARED_HEIGHT);
-    const int x1 = int((e.elementX() + e.elementWidth()) * SHARED_WIDTH);
-    const int y1 = int((e.elementY() + e.elementHeight()) * SHARED_HEIGHT);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const uint32_t p = pixels[size_t(y) * SHARED_WIDTH + size_t(x)];
-            const int r = redOf(p), g = greenOf(p), b = blueOf(p);
-            if (green ? (g > r + 80 && g > b + 80) : (r > g + 80 && r > b + 80))
-                ++count;
-        }
-    return count;
+    return pixelsIn(pixels, e, [green](uint32_t p) {
+        const int r = redOf(p), g = greenOf(p), b = blueOf(p);
+        return green ? (g > r + 80 && g > b + 80) : (r > g + 80 && r > b + 80);
+    });
 }
 
 TEST_F(InterfaceLegend, ElevenLinesUnderTwoHeadingsWithTicksAndCrosses)

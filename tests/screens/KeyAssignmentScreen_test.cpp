@@ -1,11 +1,9 @@
-#include "page_fixture.h"
+#include "controller_page_fixture.h"
 
 #include "screens/FlightScreenBase.h"
 #include "screens/KeyAssignmentScreen.h"
 #include "shell/KeyActionState.h"
-#include "shell/input_fixture.h"
 #include "platform/BitmapFont.h"
-#include "platform/Canvas.h"
 #include "platform/GraphicsDevice.h"
 #include "widgets/CheckBox.h"
 
@@ -20,19 +18,16 @@ int bindingCode(int controller, int index) { return controller + 256 * index; }
 
 // The page prepared and loaded on the shared device, with one virtual stick
 // attached before the page's frames enumerate it.
-class KeyPage : public PageTest {
+class KeyPage : public StickPageTest {
 protected:
     void SetUp() override
     {
-        PageTest::SetUp();
+        StickPageTest::SetUp();
         if (HasFatalFailure())
             return;
-        stick = std::make_unique<VirtualStick>("Volantrix Key Stick");
-        ASSERT_TRUE(stick->ok()) << SDL_GetError();
-        ASSERT_EQ(input->initJoysticks(), INPUT_OK);
-        joystick = findController(*input, stick->name());
-        ASSERT_GE(joystick, 0);
-        controller = FIRST_GAME_CONTROLLER + joystick;
+        attachStick("Volantrix Key Stick");
+        if (HasFatalFailure())
+            return;
         page = std::make_unique<KeyAssignmentScreen>();
         page->prepare();
         ASSERT_EQ(page->load(), 0);
@@ -41,10 +36,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        if (input)
-            input->releaseJoysticks();
-        stick.reset();
-        PageTest::TearDown();
+        StickPageTest::TearDown();
     }
 
     // One frame of the page without drawing.
@@ -71,8 +63,6 @@ protected:
     }
     KeyBinding working(int action) const { return page->workingSettings().keyBindings[action]; }
 
-    std::unique_ptr<VirtualStick> stick;
-    int joystick = -1, controller = -1;
     std::unique_ptr<KeyAssignmentScreen> page;
 };
 
@@ -344,17 +334,7 @@ TEST_F(KeyPage, PixelsOfTheTabsAndRows)
     page->render();
     std::vector<uint32_t> pixels = readBackBuffer(*graphics);
     auto redIn = [&](const ScreenElement& e) {
-        int red = 0;
-        const int x0 = int(e.elementX() * SHARED_WIDTH), y0 = int(e.elementY() * SHARED_HEIGHT);
-        const int x1 = int((e.elementX() + e.elementWidth()) * SHARED_WIDTH);
-        const int y1 = int((e.elementY() + e.elementHeight()) * SHARED_HEIGHT);
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const uint32_t p = pixels[size_t(y) * SHARED_WIDTH + size_t(x)];
-                if (redOf(p) > 200 && greenOf(p) < 60 && blueOf(p) < 60)
-                    ++red;
-            }
-        return red;
+        return pixelsIn(pixels, e, [](uint32_t p) { return redOf(p) > 200 && greenOf(p) < 60 && blueOf(p) < 60; });
     };
     EXPECT_GT(redIn(*page->tabButton(0)), 20) << "the current tab is red";
     EXPECT_EQ(redIn(*page->tabButton(1)), 0);
@@ -366,15 +346,7 @@ TEST_F(KeyPage, PixelsOfTheTabsAndRows)
 
     // A row's binding caption is drawn in light grey on the backdrop.
     auto lightIn = [&](const ScreenElement& e) {
-        int light = 0;
-        const int x0 = int(e.elementX() * SHARED_WIDTH), y0 = int(e.elementY() * SHARED_HEIGHT);
-        for (int y = y0; y < y0 + int(e.elementHeight() * SHARED_HEIGHT); ++y)
-            for (int x = x0; x < x0 + int(e.elementWidth() * SHARED_WIDTH); ++x) {
-                const uint32_t p = pixels[size_t(y) * SHARED_WIDTH + size_t(x)];
-                if (redOf(p) > 180 && greenOf(p) > 180 && blueOf(p) > 180)
-                    ++light;
-            }
-        return light;
+        return pixelsIn(pixels, e, [](uint32_t p) { return redOf(p) > 180 && greenOf(p) > 180 && blueOf(p) > 180; });
     };
     EXPECT_GT(lightIn(*page->bindingButton(rowOf(KEY_RESTART))), 10);
 }
