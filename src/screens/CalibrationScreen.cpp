@@ -4,14 +4,17 @@
 #include "host/input/KeyCodes.h"
 #include "platform/Canvas.h"
 #include "platform/GraphicsDevice.h"
-#include "screens/ControllerInputs.h"
+#include "screens/ChannelBars.h"
 #include "screens/DrawButton.h"
+#include "shell/ControllerInput.h"
 #include "shell/Globals.h"
 #include "shell/InputDevices.h"
 #include "shell/KeyAction.h"
 #include "shell/Language.h"
+#include "shell/SerialPortInterface.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
+#include "shell/TpPortInterface.h"
 #include "widgets/Button.h"
 #include "widgets/CheckBox.h"
 #include "widgets/RadioGroup.h"
@@ -29,7 +32,6 @@ namespace {
 
 constexpr GfxResult INVALID_CALL = GfxResult(0x8876086Cu);
 constexpr int KEYBOARD = 0;
-constexpr int PARALLEL_CONTROLLER = 5;
 constexpr int FIRST_FUNCTION_TEXT = 143;
 constexpr int MISMATCH_TEXT = 153;
 // Capture starts: any reading lowers the minimum and raises the maximum.
@@ -59,6 +61,9 @@ constexpr struct {
     {KEY_RUDDER_INCREASE, 2, FULL_TRAVEL},    {KEY_RUDDER_DECREASE, 2, -FULL_TRAVEL},
 };
 
+// The bars stand in columns 25, 29, ... of 80.
+constexpr int BAR_FIRST_COLUMN = 25;
+
 // A stored map entry is a column index on this page: held to the eight channels.
 int heldChannel(int channel) { return std::clamp(channel, 0, CHANNEL_COUNT - 1); }
 
@@ -72,7 +77,7 @@ void CalibrationScreen::prepare()
 {
     MenuScreen::prepare();
     result = RESULT_CANCEL;
-    barLevels_.fill(0);
+    std::fill(std::begin(barLevels_), std::end(barLevels_), 0);
     captureMin_.fill(0);
     captureMax_.fill(0);
     captureCentre_.fill(0);
@@ -167,6 +172,13 @@ int CalibrationScreen::load()
     cancelButton_->setCaption(text(42));
     cancelButton_->setPosition(0.28f, 0.85f);
     openController_ = -1;
+    // Made here, opened by the first frame for the page's controller.
+    for (SerialPortInterface*& port : serialPorts) {
+        delete port;
+        port = new SerialPortInterface;
+    }
+    delete tpPort;
+    tpPort = new TpPortInterface;
     return 0;
 }
 
@@ -195,8 +207,25 @@ void CalibrationScreen::unload()
     headingLabel_.reset();
     switchUpTexture_.reset();
     switchDownTexture_.reset();
+    closeInterfaceDevices();
     openController_ = -1;
     MenuScreen::unload();
+}
+
+void CalibrationScreen::openInterface(int controller)
+{
+    if (controller >= 1 && controller <= SERIAL_INTERFACE_COUNT && serialPorts[controller - 1])
+        serialPorts[controller - 1]->openPort(controller);
+    else if (controller == TPPORT_CONTROLLER && tpPort)
+        tpPort->openDriver(1);
+}
+
+void CalibrationScreen::closeInterface(int controller)
+{
+    if (controller >= 1 && controller <= SERIAL_INTERFACE_COUNT && serialPorts[controller - 1])
+        serialPorts[controller - 1]->closePort();
+    else if (controller == TPPORT_CONTROLLER && tpPort)
+        tpPort->closeDriver();
 }
 
 void CalibrationScreen::selectWidgetsFromRecord()
@@ -214,7 +243,10 @@ void CalibrationScreen::selectWidgetsFromRecord()
 void CalibrationScreen::pollInput()
 {
     MenuScreen::pollInput();
-    pollControllerInterfaces();
+    readInterfaces();
+    if (inputDevices)
+        for (int j = 0; j < inputDevices->joystickCount(); ++j)
+            inputDevices->pollJoystick(j);
 }
 
 void CalibrationScreen::handleInput()
@@ -308,12 +340,10 @@ void CalibrationScreen::refreshDisplayRecord()
         for (int c = 0; c < CHANNEL_COUNT; ++c)
             workingRecord_.convertRawChannel(c, rawChannelValue(controller_, c));
     }
-    if (workingRecord_.smoothing || controller_ == PARALLEL_CONTROLLER)
+    if (workingRecord_.smoothing || controller_ == TPPORT_CONTROLLER)
         smoothChannels(previousRecord_, workingRecord_);
-    for (int c = 0; c < CHANNEL_COUNT; ++c) {
-        const int h = int((workingRecord_.calibratedValue(c) + 1000.0f) * 0.5f);
-        barLevels_[size_t(c)] = 100 * ((h + 50) / 100);
-    }
+    for (int c = 0; c < CHANNEL_COUNT; ++c)
+        barLevels_[c] = channelBarLevel(workingRecord_.calibratedValue(c));
 }
 
 void CalibrationScreen::enterPhase()
@@ -368,6 +398,8 @@ void CalibrationScreen::update()
             workingRecord_.smoothing = smoothingGroup_->selectedIndex() == 1 ? 1 : 0;
         }
         if (openController_ != controller_) {
+            closeInterface(openController_);
+            openInterface(controller_);
             selectWidgetsFromRecord();
             openController_ = controller_;
         }
@@ -384,27 +416,13 @@ void CalibrationScreen::update()
     }
 }
 
-CalibrationScreen::BarRect CalibrationScreen::barRect(int c, int screenWidth, int screenHeight)
-{
-    return {(25 + 4 * c) * screenWidth / 80, 9 * screenHeight / 20, screenWidth / 40,
-            int(0.15f * float(screenHeight))};
-}
-
 void CalibrationScreen::drawBars()
 {
     Canvas* canvas = graphicsDevice->backBufferCanvas();
     if (!canvas || gfxFailed(canvas->lockCanvas()))
         return;
-    const int width = graphicsDevice->screenWidth(), height = graphicsDevice->screenHeight();
-    const float h = 0.15f * float(height);
-    for (int c = 0; c < CHANNEL_COUNT; ++c) {
-        const BarRect bar = barRect(c, width, height);
-        canvas->setColour(0xFFFFFFFFu);
-        canvas->drawRect(bar.x - 1, bar.top - 1, bar.width + 2, int(h) + 2);
-        const int y1 = int(float(bar.top) + h - h * float(barLevels_[size_t(c)]) / 1000.0f);
-        canvas->setColour(0xFF0000FFu);
-        canvas->fillRect(bar.x, y1, bar.width, int(h - float(y1 - bar.top)));
-    }
+    drawChannelBars(*canvas, graphicsDevice->screenWidth(), graphicsDevice->screenHeight(), barLevels_,
+                    BAR_FIRST_COLUMN);
     canvas->unlockCanvas();
 }
 

@@ -42,7 +42,7 @@ public:
 
     int controller() const { return controller_; }
     int phase() const { return phase_; }
-    int barLevel(int c) const { return barLevels_[size_t(c)]; }
+    int barLevel(int c) const { return barLevels_[c]; }
     int functionChannel(int row) const { return functionChannels_[size_t(row)]; }
     const ControllerChannels& workingRecord() const { return workingRecord_; }
     Button* stepButton() const { return stepButton_.get(); }
@@ -51,18 +51,15 @@ public:
     CheckBox* smoothingOnBox() const { return smoothingOn_.get(); }
     TextLabel* instructionLabel() const { return instructionLabel_.get(); }
 
-    // The bar's top-left corner and size in back-buffer pixels, as drawn.
-    struct BarRect {
-        int x, top, width, height;
-    };
-    static BarRect barRect(int c, int screenWidth, int screenHeight);
-
 private:
     void refreshDisplayRecord();
     void centreOneSidedChannels();
     void clearUnusedChannels();
     // The captures of every channel whose range is not empty become its calibration.
     void applyCaptures();
+    // The serial or parallel interface of a controller number; nothing for other numbers.
+    static void openInterface(int controller);
+    static void closeInterface(int controller);
     void selectWidgetsFromRecord();
     void enterPhase();
     void drawBars();
@@ -83,7 +80,7 @@ private:
     std::unique_ptr<RadioGroup> smoothingGroup_;
     int controller_;
     int openController_ = -1;
-    std::array<int, CHANNEL_COUNT> barLevels_{};
+    int barLevels_[CHANNEL_COUNT] = {};
     std::array<int, CHANNEL_COUNT> captureMin_{}, captureMax_{}, captureCentre_{};
     int phase_ = PHASE_IDLE, shownPhase_ = PHASE_IDLE;
     ControllerChannels previousRecord_, workingRecord_;

@@ -2,12 +2,13 @@
 
 #include "host/files/Files.h"
 #include "host/input/KeyCodes.h"
-#include "screens/ControllerInputs.h"
 #include "screens/DrawButton.h"
 #include "shell/ControllerChannels.h"
+#include "shell/ControllerInput.h"
 #include "shell/Globals.h"
 #include "shell/InputDevices.h"
 #include "shell/Language.h"
+#include "shell/SerialPortInterface.h"
 #include "shell/Startup.h"
 #include "widgets/Button.h"
 #include "widgets/CheckBox.h"
@@ -61,7 +62,7 @@ constexpr float ROW_WIDTH = ACTION_X[0] + ACTION_WIDTH - BINDING_X[0];
 constexpr float SWITCH_THRESHOLD = 500.0f;
 constexpr int GAME_CONTROLLER_BUTTONS = 32;
 constexpr int GAME_CONTROLLER_HATS = 4;
-constexpr int PARALLEL_CONTROLLER = 5;
+constexpr int SERIAL_BUTTONS = 8;
 
 constexpr int WAITING_TEXT = 215;
 
@@ -83,11 +84,15 @@ void KeyAssignmentScreen::prepare()
     workingSettings_ = settings;
     for (int n = 0; n < CONTROLLER_COUNT; ++n)
         settings.previousChannels[n] = settings.liveChannels[n];
+    // Open from here to the end of run, so their buttons and channels can be detected.
+    openInterfaceDevices();
 }
 
 int KeyAssignmentScreen::run()
 {
-    return MenuScreen::run();
+    MenuScreen::run();
+    closeInterfaceDevices();
+    return result;
 }
 
 int KeyAssignmentScreen::load()
@@ -243,12 +248,11 @@ void KeyAssignmentScreen::setCaptureEnabled(bool enabled)
 
 void KeyAssignmentScreen::readControllerRecords()
 {
-    const int gameControllers = inputDevices ? inputDevices->joystickCount() : 0;
+    readInterfaces();
     for (int n = 1; n < CONTROLLER_COUNT; ++n) {
         settings.previousChannels[n] = settings.liveChannels[n];
-        // A controller without an interface keeps its values.
-        const int joystick = n - FIRST_GAME_CONTROLLER;
-        if (joystick < 0 || joystick >= gameControllers)
+        // A controller without an interface keeps its values; nothing is smoothed here.
+        if (!controllerReadable(n))
             continue;
         for (int c = 0; c < CHANNEL_COUNT; ++c)
             settings.liveChannels[n].convertRawChannel(c, rawChannelValue(n, c));
@@ -258,7 +262,9 @@ void KeyAssignmentScreen::readControllerRecords()
 void KeyAssignmentScreen::pollInput()
 {
     MenuScreen::pollInput();
-    pollControllerInterfaces();
+    if (inputDevices)
+        for (int j = 0; j < inputDevices->joystickCount(); ++j)
+            inputDevices->pollJoystick(j);
     readControllerRecords();
 }
 
@@ -294,10 +300,27 @@ bool KeyAssignmentScreen::detectInput(int& kind, int& code) const
                 return true;
             }
     }
+    for (int n = 1; n <= SERIAL_INTERFACE_COUNT; ++n) {
+        const SerialPortInterface* port = serialPorts[n - 1];
+        if (!port)
+            continue;
+        for (int c = 0; c < SERIAL_BUTTONS; ++c) {
+            if (port->buttonPressed(c)) {
+                kind = BINDING_BUTTON;
+                code = n + 256 * c;
+                return true;
+            }
+            if (crossedUpwards(n, c)) {
+                kind = BINDING_CHANNEL;
+                code = n + 256 * c;
+                return true;
+            }
+        }
+    }
     for (int c = 0; c < CHANNEL_COUNT; ++c)
-        if (crossedUpwards(PARALLEL_CONTROLLER, c)) {
+        if (crossedUpwards(TPPORT_CONTROLLER, c)) {
             kind = BINDING_CHANNEL;
-            code = PARALLEL_CONTROLLER + 256 * c;
+            code = TPPORT_CONTROLLER + 256 * c;
             return true;
         }
     return false;
@@ -476,9 +499,9 @@ std::string KeyAssignmentScreen::inputName(int kind, int code)
         return "Unknown";
     const int n = bindingController(code), i = bindingIndex(code) + 1;
     char name[64];
-    if (n == PARALLEL_CONTROLLER)
+    if (n == TPPORT_CONTROLLER)
         std::snprintf(name, sizeof name, "Parallel, %s %d", word, i);
-    else if (n < PARALLEL_CONTROLLER)
+    else if (n < TPPORT_CONTROLLER)
         std::snprintf(name, sizeof name, "Serial %d, %s %d", n, word, i);
     else
         std::snprintf(name, sizeof name, "Ctrller %d, %s %d", n - 5, word, i);

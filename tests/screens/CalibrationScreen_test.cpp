@@ -1,6 +1,8 @@
 #include "controller_page_fixture.h"
 
 #include "screens/CalibrationScreen.h"
+#include "shell/SerialPortInterface.h"
+#include "support/pty_transmitter.h"
 #include "widgets/CheckBox.h"
 #include "widgets/TextLabel.h"
 
@@ -119,6 +121,40 @@ TEST_F(CalibrationPage, ASweptStickIsStoredOnOk)
     EXPECT_EQ(again.run(), controller);
 }
 
+TEST_F(CalibrationPage, ASerialInterfaceIsCalibratedInItsOwnUnits)
+{
+    PtyTransmitter transmitter(3);
+    auto send = [&](uint8_t channel0) {
+        transmitter.write(serialPacket({channel0, 120, 0, 0, 0, 0, 0, 0}));
+        frame();
+    };
+    open(3);
+    ASSERT_EQ(page->controller(), 3);
+    ASSERT_NE(serialPorts[2], nullptr);
+    EXPECT_EQ(serialPorts[2]->portNumber(), 3) << "the first frame opened COM3";
+    send(118);
+    EXPECT_EQ(page->barLevel(0), 500) << "the stored serial calibration";
+    step();
+    send(118);
+    step();
+    for (uint8_t raw : {150, 172, 90, 68, 118})
+        send(raw);
+    step();
+    const ControllerChannels& record = page->workingRecord();
+    EXPECT_EQ(record.minimum[0], 68);
+    EXPECT_EQ(record.maximum[0], 172);
+    EXPECT_EQ(record.centre[0], 118);
+    // Channels that stayed still keep the interface's defaults.
+    EXPECT_EQ(record.minimum[1], 75);
+    EXPECT_EQ(record.maximum[1], 165);
+    send(172);
+    EXPECT_EQ(page->barLevel(0), 1000);
+    page.reset();
+    for (SerialPortInterface* port : serialPorts)
+        EXPECT_EQ(port, nullptr);
+    EXPECT_EQ(tpPort, nullptr);
+}
+
 TEST_F(CalibrationPage, CancelAndEscapeKeepTheOldRecord)
 {
     const ControllerChannels before = settings.liveChannels[controller];
@@ -195,11 +231,10 @@ TEST_F(CalibrationPage, BarPixelsAtMinimumCentreAndMaximum)
         ASSERT_EQ(page->barLevel(5), row.level) << row.raw;
         page->render();
         const std::vector<uint32_t> pixels = readBackBuffer(*graphics);
-        const CalibrationScreen::BarRect bar = CalibrationScreen::barRect(5, SHARED_WIDTH, SHARED_HEIGHT);
-        // 800 x 600: the bar of channel 6 at x 450, 270 to 359 high, 20 wide.
-        ASSERT_EQ(bar.x, 450);
-        ASSERT_EQ(bar.top, 270);
-        ASSERT_EQ(bar.height, 90);
+        // 800 x 600: the bar of channel 6 at x 450, 20 wide, rows 270 to 359.
+        const struct {
+            int x, top, width, height;
+        } bar = {450, 270, 20, 90};
         const int filledFrom = bar.top + bar.height - bar.height * row.level / 1000;
         const int mid = bar.x + bar.width / 2;
         EXPECT_EQ(pixel(pixels, bar.x - 1, bar.top + 10), 0xFFFFFFu) << "outline, " << row.raw;

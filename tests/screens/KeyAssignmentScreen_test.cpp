@@ -3,6 +3,8 @@
 #include "screens/FlightScreenBase.h"
 #include "screens/KeyAssignmentScreen.h"
 #include "shell/KeyActionState.h"
+#include "shell/SerialPortInterface.h"
+#include "support/pty_transmitter.h"
 #include "platform/BitmapFont.h"
 #include "platform/GraphicsDevice.h"
 #include "widgets/CheckBox.h"
@@ -36,6 +38,8 @@ protected:
     void TearDown() override
     {
         page.reset();
+        // What the fixture's prepare opened.
+        closeInterfaceDevices();
         StickPageTest::TearDown();
     }
 
@@ -228,6 +232,33 @@ TEST_F(KeyPage, BindingsMadeOnThePageFireInAFlightFrame)
     EXPECT_TRUE(keyActionPressed(KEY_FLAPS)) << "a channel binding past half way works as a switch";
 }
 
+TEST_F(KeyPage, SerialInterfaceButtonsAndChannels)
+{
+    // The page opens COM2 when it is prepared: the terminal must be there first.
+    page.reset();
+    closeInterfaceDevices();
+    PtyTransmitter transmitter(2);
+    page = std::make_unique<KeyAssignmentScreen>();
+    page->prepare();
+    ASSERT_EQ(page->load(), 0);
+    ASSERT_NE(serialPorts[1], nullptr);
+    auto send = [&](uint8_t channel2, uint8_t buttons) {
+        transmitter.write(serialPacket({120, 120, channel2, 120, 120, 120, 120, 120}, buttons));
+        frame();
+    };
+    send(120, 0);
+    startCapture(KEY_FIRE);
+    send(120, 0x08);
+    EXPECT_EQ(working(KEY_FIRE), (KeyBinding{BINDING_BUTTON, bindingCode(2, 3)}));
+    EXPECT_STREQ(page->bindingButton(rowOf(KEY_FIRE))->caption(), "Serial 2, Btn 4");
+    send(120, 0);
+
+    // Channel 2 of COM2 is calibrated 75 to 165 around 120: full travel crosses half way.
+    startCapture(KEY_GEAR);
+    send(165, 0);
+    EXPECT_EQ(working(KEY_GEAR), (KeyBinding{BINDING_CHANNEL, bindingCode(2, 2)}));
+}
+
 TEST_F(KeyPage, EscapeWhileWaitingEndsThePageWithoutChangingABinding)
 {
     const Settings before = settings;
@@ -245,6 +276,9 @@ TEST_F(KeyPage, EscapeWhileWaitingEndsThePageWithoutChangingABinding)
     };
     EXPECT_EQ(page->run(), RESULT_RETURN);
     EXPECT_EQ(frames.presents, 3);
+    for (SerialPortInterface* port : serialPorts)
+        EXPECT_EQ(port, nullptr) << "the interfaces are open only while the page runs";
+    EXPECT_EQ(tpPort, nullptr);
     EXPECT_EQ(waiting, rowOf(KEY_ENGINE));
     for (int a = 0; a < KEY_ACTION_COUNT; ++a)
         EXPECT_EQ(settings.keyBindings[a], before.keyBindings[a]) << a;
