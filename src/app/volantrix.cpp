@@ -5,6 +5,7 @@
 #include "screens/MainMenuScreen.h"
 #include "screens/MenuPages.h"
 #include "screens/MessageScreen.h"
+#include "screens/SetupWizardScreen.h"
 #include "screens/SinglePilotFlightScreen.h"
 #include "shell/Globals.h"
 #include "shell/Language.h"
@@ -15,6 +16,9 @@ int main()
 {
     vx::menuPages.singlePilotFlight = [] { return std::make_unique<vx::SinglePilotFlightScreen>(); };
     vx::menuPages.keyAssignment = [] { return std::make_unique<vx::KeyAssignmentScreen>(); };
+    vx::menuPages.controllerWizard = [](int32_t controller, bool autoStart) {
+        return std::make_unique<vx::SetupWizardScreen>(controller, autoStart);
+    };
     vx::StartupConfig config;
     config.firstScreen = [] { return std::make_unique<vx::MainMenuScreen>(); };
     config.exitScreen = [] { return std::make_unique<vx::ExitPictureScreen>(); };
