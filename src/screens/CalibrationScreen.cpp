@@ -243,10 +243,7 @@ void CalibrationScreen::selectWidgetsFromRecord()
 void CalibrationScreen::pollInput()
 {
     MenuScreen::pollInput();
-    readInterfaces();
-    if (inputDevices)
-        for (int j = 0; j < inputDevices->joystickCount(); ++j)
-            inputDevices->pollJoystick(j);
+    pollControllers();
 }
 
 void CalibrationScreen::handleInput()

@@ -211,9 +211,7 @@ void FlightScreenBase::pollInput()
     if (!inputDevices)
         return;
     inputDevices->pollKeyboard();
-    for (int j = 0; j < inputDevices->joystickCount(); ++j)
-        inputDevices->pollJoystick(j);
-    readInterfaces();
+    pollControllers();
     for (int c = 1; c < CONTROLLER_COUNT; ++c) {
         settings.previousChannels[c] = settings.liveChannels[c];
         ControllerChannels& live = settings.liveChannels[c];

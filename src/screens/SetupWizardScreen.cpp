@@ -302,10 +302,7 @@ void SetupWizardScreen::placeListRows()
 void SetupWizardScreen::pollInput()
 {
     MenuScreen::pollInput();
-    if (inputDevices)
-        for (int j = 0; j < inputDevices->joystickCount(); ++j)
-            inputDevices->pollJoystick(j);
-    readInterfaces();
+    pollControllers();
 }
 
 void SetupWizardScreen::handleInput()

@@ -17,6 +17,14 @@ void readInterfaces()
         tpPort->readDriver();
 }
 
+void pollControllers()
+{
+    if (inputDevices)
+        for (int j = 0; j < inputDevices->joystickCount(); ++j)
+            inputDevices->pollJoystick(j);
+    readInterfaces();
+}
+
 bool controllerReadable(int controller)
 {
     if (controller >= 1 && controller <= SERIAL_INTERFACE_COUNT)

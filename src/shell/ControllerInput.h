@@ -8,6 +8,8 @@ namespace vx {
 // Reads every serial interface that exists and the parallel-port interface
 // when it exists (once per frame, before their channels are used).
 void readInterfaces();
+// Polls every attached game controller, then reads the interfaces.
+void pollControllers();
 // Whether the controller has something to read from right now: an interface
 // object or an attached game controller; the keyboard has no raw channels.
 bool controllerReadable(int controller);

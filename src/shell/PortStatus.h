@@ -3,6 +3,8 @@
 // come from the interface classes, 7 and 8 from the pages that probe them;
 // there is no 6.
 
+#include <functional>
+
 namespace vx {
 
 enum PortStatus {
@@ -25,5 +27,9 @@ inline constexpr int TPPORT_CONTROLLER = 5;
 // (a serial packet takes 37.5 ms at 9600 baud, a pulse frame about 20 ms).
 inline constexpr int SIGNAL_PROBE_READS = 10;
 inline constexpr unsigned SIGNAL_PROBE_INTERVAL_MS = 10;
+
+// Runs `readShowsSignal` (one read of the interface, then whether a channel
+// is live) up to SIGNAL_PROBE_READS times, SIGNAL_PROBE_INTERVAL_MS apart.
+bool probeForSignal(const std::function<bool()>& readShowsSignal);
 
 } // namespace vx

@@ -1,6 +1,5 @@
 #include "shell/SerialPortInterface.h"
 
-#include "host/clock/Clock.h"
 #include "host/serial/SerialLine.h"
 #include "shell/Globals.h"
 #include "shell/TpPortInterface.h"
@@ -108,15 +107,13 @@ bool SerialPortInterface::detectPortSignal()
 {
     if (!portHandle_)
         return false;
-    for (int attempt = 0; attempt < SIGNAL_PROBE_READS; ++attempt) {
-        if (attempt > 0)
-            sleepMillis(SIGNAL_PROBE_INTERVAL_MS);
+    return probeForSignal([this] {
         readPort();
         for (int c = 0; c < SERIAL_CHANNELS; ++c)
             if (packetChannel(c) != 0)
                 return true;
-    }
-    return false;
+        return false;
+    });
 }
 
 void openInterfaceDevices()

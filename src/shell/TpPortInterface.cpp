@@ -1,6 +1,5 @@
 #include "shell/TpPortInterface.h"
 
-#include "host/clock/Clock.h"
 #include "host/tpport/TpPortDevice.h"
 
 #include <algorithm>
@@ -128,15 +127,13 @@ bool TpPortInterface::detectDriverSignal()
 {
     if (!driverHandle_)
         return false;
-    for (int attempt = 0; attempt < SIGNAL_PROBE_READS; ++attempt) {
-        if (attempt > 0)
-            sleepMillis(SIGNAL_PROBE_INTERVAL_MS);
+    return probeForSignal([this] {
         readDriver();
         for (int c = 0; c < SIGNAL_CHANNELS; ++c)
             if (channels[c] != 0)
                 return true;
-    }
-    return false;
+        return false;
+    });
 }
 
 } // namespace vx
