@@ -34,6 +34,9 @@ protected:
         page = std::make_unique<KeyAssignmentScreen>();
         page->prepare();
         ASSERT_EQ(page->load(), 0);
+        // As the page's run does: the first readings of the closed interfaces are old news.
+        page->pollInput();
+        page->pollInput();
         frame();
     }
     void TearDown() override
@@ -195,6 +198,23 @@ TEST_F(KeyPage, ControllerButtonHatAndAxisAssignments)
     EXPECT_EQ(working(KEY_FLAPS), (KeyBinding{BINDING_CHANNEL, bindingCode(controller, 4)}));
     EXPECT_EQ(page->bindingButton(rowOf(KEY_FLAPS))->caption(),
               "Ctrller " + std::to_string(controller - 5) + ", Axis 5");
+}
+
+TEST_F(KeyPage, OnlyGameControllersThatExistAreAsked)
+{
+    // A record of a controller number with no device behind it that seems to cross half way.
+    const int absent = FIRST_GAME_CONTROLLER + input->joystickCount();
+    ASSERT_LT(absent, CONTROLLER_COUNT);
+    for (int n : {absent, controller}) {
+        settings.previousChannels[n].setCalibratedValue(6, 0.0f);
+        settings.liveChannels[n].setCalibratedValue(6, 900.0f);
+    }
+    int kind = -1, code = -1;
+    ASSERT_TRUE(page->detectInput(kind, code));
+    EXPECT_EQ(kind, BINDING_CHANNEL);
+    EXPECT_EQ(code, bindingCode(controller, 6)) << "the attached stick, never the absent number";
+    settings.liveChannels[controller].setCalibratedValue(6, 0.0f);
+    EXPECT_FALSE(page->detectInput(kind, code));
 }
 
 TEST_F(KeyPage, BindingsMadeOnThePageFireInAFlightFrame)
