@@ -126,6 +126,25 @@ TEST(ImageFile, PngGivesTheStoredSamplesInEveryLayout)
     }
 }
 
+TEST(ImageFile, IndexedPngGivesItsPaletteColoursAndTransparency)
+{
+    const std::vector<uint32_t> palette = {0xFF102030u, 0x80FF0000u, 0x0000FF00u, 0xFFFFFFFFu};
+    const uint32_t w = 5, h = 3;
+    std::vector<uint8_t> indices(w * h);
+    std::vector<uint32_t> expected(w * h);
+    for (uint32_t i = 0; i < w * h; ++i) {
+        indices[i] = uint8_t((i * 3 + i / w) % 4);
+        expected[i] = palette[indices[i]];
+    }
+    for (int depth : {2, 4, 8}) {
+        SCOPED_TRACE(depth);
+        const std::vector<uint8_t> bytes = makePalettePng(w, h, indices, palette, depth);
+        Image image;
+        ASSERT_EQ(decodePng(bytes.data(), bytes.size(), image), GFX_OK);
+        EXPECT_EQ(image.pixels, expected);
+    }
+}
+
 namespace {
 
 // A 32-bit bitmap with bit-field masks, as paint programs write them: header

@@ -86,6 +86,43 @@ inline std::vector<uint8_t> makePngAs(uint32_t w, uint32_t h, const std::vector<
     return out;
 }
 
+// An indexed picture as paint programs save them: 1, 2, 4 or 8 bits an index
+// into a palette of 0xAARRGGBB entries (alpha through a transparency chunk).
+inline std::vector<uint8_t> makePalettePng(uint32_t w, uint32_t h, const std::vector<uint8_t>& indices,
+                                           const std::vector<uint32_t>& palette, int bitDepth)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<uint8_t> out;
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, w, h, bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> colours;
+    std::vector<png_byte> alphas;
+    for (uint32_t c : palette) {
+        colours.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
+        alphas.push_back(png_byte(c >> 24));
+    }
+    png_set_PLTE(png, info, colours.data(), int(colours.size()));
+    png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+    png_write_info(png, info);
+    png_set_packing(png);
+    std::vector<png_bytep> rows(h);
+    std::vector<uint8_t> copy(indices);
+    for (uint32_t y = 0; y < h; ++y)
+        rows[y] = copy.data() + size_t(y) * w;
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 inline std::vector<uint8_t> makeJpeg(uint32_t w, uint32_t h, const std::vector<uint32_t>& pixels)
 {
     jpeg_compress_struct info;
