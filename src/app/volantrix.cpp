@@ -7,6 +7,7 @@
 #include "screens/MainMenuScreen.h"
 #include "screens/MenuPages.h"
 #include "screens/MessageScreen.h"
+#include "screens/SetupWizardScreen.h"
 #include "screens/SinglePilotFlightScreen.h"
 #include "screens/SoundScreen.h"
 #include "screens/WindScreen.h"
@@ -18,11 +19,14 @@
 int main()
 {
     vx::menuPages.singlePilotFlight = [] { return std::make_unique<vx::SinglePilotFlightScreen>(); };
+    vx::menuPages.keyAssignment = [] { return std::make_unique<vx::KeyAssignmentScreen>(); };
+    vx::menuPages.controllerWizard = [](int32_t controller, bool autoStart) {
+        return std::make_unique<vx::SetupWizardScreen>(controller, autoStart);
+    };
     vx::menuPages.wind = [] { return std::make_unique<vx::WindScreen>(); };
     vx::menuPages.failures = [] { return std::make_unique<vx::FailuresScreen>(); };
     vx::menuPages.graphics = [](bool withThumbs) { return std::make_unique<vx::GraphicsScreen>(withThumbs); };
     vx::menuPages.sound = [] { return std::make_unique<vx::SoundScreen>(); };
-    vx::menuPages.keyAssignment = [] { return std::make_unique<vx::KeyAssignmentScreen>(); };
     vx::StartupConfig config;
     config.firstScreen = [] { return std::make_unique<vx::MainMenuScreen>(); };
     config.exitScreen = [] { return std::make_unique<vx::ExitPictureScreen>(); };
