@@ -1,6 +1,5 @@
 #include "screens/ControllerListScreen.h"
 
-#include "host/files/Files.h"
 #include "host/input/KeyCodes.h"
 #include "screens/DrawButton.h"
 #include "screens/InterfaceLegendScreen.h"
@@ -18,7 +17,6 @@ namespace vx {
 
 namespace {
 
-constexpr GfxResult INVALID_CALL = GfxResult(0x8876086Cu);
 constexpr GfxColour USABLE_COLOUR = 0xFF00FF00u;
 constexpr GfxColour FAILED_COLOUR = 0xFFFF0000u;
 constexpr float ROW_STEP = 0.04f, LABEL_WIDTH = 0.2f, LABEL_HEIGHT = 0.04f;
@@ -98,31 +96,26 @@ int ControllerListScreen::load()
     if (int r = MenuScreen::load(); r != 0)
         return r;
     title_->setCaption(text(100));
-    {
-        ScopedDirectory pics(installPath("pics"));
-        if (!pics.ok())
-            return INVALID_CALL;
-        auto label = [](const char* caption, float x, float y, float w, float h) {
-            auto made = std::make_unique<TextLabel>(caption, x, y, w, h, graphicsDevice, inputDevices);
-            made->setTextAlignment(ALIGN_CENTRE, ALIGN_START);
-            return made;
-        };
-        closeButton_ = std::make_unique<Button>(text(101), 0.35f, 0.85f, 0.3f, 0.075f, graphicsDevice,
-                                                commonTexture(TEXTURE_BUTTON), inputDevices);
-        legendButton_ = std::make_unique<Button>(text(102), 0.35f, 0.76f, 0.3f, 0.075f, graphicsDevice,
-                                                 commonTexture(TEXTURE_BUTTON), inputDevices);
-        noteLabel_ = label(text(106), columnX_[0], 0.65f, 0.4f, 0.1f);
-        for (int r = 0; r < CONTROLLER_COUNT; ++r) {
-            const float y = firstRowY_ + ROW_STEP * float(r);
-            nameLabels_[size_t(r)] = label("Controller", columnX_[0], y, LABEL_WIDTH, LABEL_HEIGHT);
-            statusLabels_[size_t(r)] = label("Status", columnX_[1], y, LABEL_WIDTH, LABEL_HEIGHT);
-            actionLabels_[size_t(r)] = label("Action", columnX_[2], y, LABEL_WIDTH, LABEL_HEIGHT);
-        }
-        for (int k = 0; k < CONTROLLER_LIST_COLUMNS; ++k) {
-            headingLabels_[size_t(k)] = label(text(103 + k), columnX_[size_t(k)], firstRowY_ - 0.06f, LABEL_WIDTH,
-                                              LABEL_HEIGHT);
-            headingLabels_[size_t(k)]->setTextColours(0xFFFFFFFFu, 0xFF333333u);
-        }
+    auto label = [](const char* caption, float x, float y, float w, float h) {
+        auto made = std::make_unique<TextLabel>(caption, x, y, w, h, graphicsDevice, inputDevices);
+        made->setTextAlignment(ALIGN_CENTRE, ALIGN_START);
+        return made;
+    };
+    closeButton_ = std::make_unique<Button>(text(101), 0.35f, 0.85f, 0.3f, 0.075f, graphicsDevice,
+                                            commonTexture(TEXTURE_BUTTON), inputDevices);
+    legendButton_ = std::make_unique<Button>(text(102), 0.35f, 0.76f, 0.3f, 0.075f, graphicsDevice,
+                                             commonTexture(TEXTURE_BUTTON), inputDevices);
+    noteLabel_ = label(text(106), columnX_[0], 0.65f, 0.4f, 0.1f);
+    for (int r = 0; r < CONTROLLER_COUNT; ++r) {
+        const float y = firstRowY_ + ROW_STEP * float(r);
+        nameLabels_[size_t(r)] = label("Controller", columnX_[0], y, LABEL_WIDTH, LABEL_HEIGHT);
+        statusLabels_[size_t(r)] = label("Status", columnX_[1], y, LABEL_WIDTH, LABEL_HEIGHT);
+        actionLabels_[size_t(r)] = label("Action", columnX_[2], y, LABEL_WIDTH, LABEL_HEIGHT);
+    }
+    for (int k = 0; k < CONTROLLER_LIST_COLUMNS; ++k) {
+        headingLabels_[size_t(k)] = label(text(103 + k), columnX_[size_t(k)], firstRowY_ - 0.06f, LABEL_WIDTH,
+                                          LABEL_HEIGHT);
+        headingLabels_[size_t(k)]->setTextColours(0xFFFFFFFFu, 0xFF333333u);
     }
     fillStatusRows();
     return 0;

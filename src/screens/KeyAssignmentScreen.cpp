@@ -1,6 +1,5 @@
 #include "screens/KeyAssignmentScreen.h"
 
-#include "host/files/Files.h"
 #include "host/input/KeyCodes.h"
 #include "screens/DrawButton.h"
 #include "shell/ControllerChannels.h"
@@ -15,6 +14,7 @@
 #include "widgets/RadioGroup.h"
 #include "widgets/TextLabel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vx {

@@ -2,6 +2,7 @@
 
 #include "screens/FlightScreenBase.h"
 #include "screens/KeyAssignmentScreen.h"
+#include "screens/PauseMenuScreen.h"
 #include "shell/KeyActionState.h"
 #include "shell/SerialPortInterface.h"
 #include "support/pty_transmitter.h"
@@ -33,6 +34,9 @@ protected:
         page = std::make_unique<KeyAssignmentScreen>();
         page->prepare();
         ASSERT_EQ(page->load(), 0);
+        // As the page's run does: the first readings of the closed interfaces are old news.
+        page->pollInput();
+        page->pollInput();
         frame();
     }
     void TearDown() override
@@ -196,6 +200,23 @@ TEST_F(KeyPage, ControllerButtonHatAndAxisAssignments)
               "Ctrller " + std::to_string(controller - 5) + ", Axis 5");
 }
 
+TEST_F(KeyPage, OnlyGameControllersThatExistAreAsked)
+{
+    // A record of a controller number with no device behind it that seems to cross half way.
+    const int absent = FIRST_GAME_CONTROLLER + input->joystickCount();
+    ASSERT_LT(absent, CONTROLLER_COUNT);
+    for (int n : {absent, controller}) {
+        settings.previousChannels[n].setCalibratedValue(6, 0.0f);
+        settings.liveChannels[n].setCalibratedValue(6, 900.0f);
+    }
+    int kind = -1, code = -1;
+    ASSERT_TRUE(page->detectInput(kind, code));
+    EXPECT_EQ(kind, BINDING_CHANNEL);
+    EXPECT_EQ(code, bindingCode(controller, 6)) << "the attached stick, never the absent number";
+    settings.liveChannels[controller].setCalibratedValue(6, 0.0f);
+    EXPECT_FALSE(page->detectInput(kind, code));
+}
+
 TEST_F(KeyPage, BindingsMadeOnThePageFireInAFlightFrame)
 {
     startCapture(KEY_FIRE);
@@ -257,6 +278,52 @@ TEST_F(KeyPage, SerialInterfaceButtonsAndChannels)
     startCapture(KEY_GEAR);
     send(165, 0);
     EXPECT_EQ(working(KEY_GEAR), (KeyBinding{BINDING_CHANNEL, bindingCode(2, 2)}));
+}
+
+TEST_F(KeyPage, ThePauseMenusKeysThumbOpensThePage)
+{
+    page.reset();
+    closeInterfaceDevices();
+    KeyAssignmentScreen* shown = nullptr;
+    menuPages.keyAssignment = [&] {
+        auto made = std::make_unique<KeyAssignmentScreen>();
+        shown = made.get();
+        return made;
+    };
+    PauseMenuScreen pause;
+    pause.prepare();
+    ASSERT_EQ(pause.load(), 0);
+    finishSlideIn(pause);
+    ASSERT_TRUE(pause.thumb(7)->isEnabled());
+
+    // On the key page (which opens while the thumb's button is still down):
+    // the engine row, then Z, then OK.
+    frames.script = [&](int n) {
+        scriptedNow += 50;
+        int engineRow = 0;
+        for (int r = 0; r < shown->pageRowCount(); ++r)
+            if (shown->rowAction(r) == KEY_ENGINE)
+                engineRow = r;
+        if (n == 1) {
+            releaseLeft();
+        } else if (n == 2) {
+            mouseOver(*shown->bindingButton(engineRow));
+            pressLeft();
+        } else if (n == 3) {
+            releaseLeft();
+            press(SDL_SCANCODE_Z);
+        } else if (n == 4) {
+            release(SDL_SCANCODE_Z);
+            mouseOver(*shown->okButton());
+            pressLeft();
+        }
+    };
+    clickOn(pause, *pause.thumb(7));
+    EXPECT_EQ(frames.presents, 5);
+    EXPECT_EQ(settings.keyBindings[KEY_ENGINE], (KeyBinding{BINDING_KEY, 44}));
+    EXPECT_FALSE(pause.done) << "OK on the page leaves the pause menu open";
+    EXPECT_NE(pause.thumb(7), nullptr) << "loaded again";
+    EXPECT_EQ(serialPorts[0], nullptr);
 }
 
 TEST_F(KeyPage, EscapeWhileWaitingEndsThePageWithoutChangingABinding)
