@@ -4,10 +4,12 @@
 #include "screens/ExitPictureScreen.h"
 #include "screens/FailuresScreen.h"
 #include "screens/GraphicsScreen.h"
+#include "screens/KeyAssignmentScreen.h"
 #include "screens/LandscapeSelectScreen.h"
 #include "screens/MainMenuScreen.h"
 #include "screens/MenuPages.h"
 #include "screens/MessageScreen.h"
+#include "screens/SetupWizardScreen.h"
 #include "screens/SinglePilotFlightScreen.h"
 #include "screens/SoundScreen.h"
 #include "screens/WindScreen.h"
@@ -22,6 +24,10 @@ int main()
     vx::menuPages.aircraft = [](int32_t aircraft) { return std::make_unique<vx::AircraftSelectScreen>(aircraft); };
     vx::menuPages.landscape = [](int32_t landscape, bool& photo, bool photoAllowed) {
         return std::make_unique<vx::LandscapeSelectScreen>(landscape, &photo, photoAllowed);
+    };
+    vx::menuPages.keyAssignment = [] { return std::make_unique<vx::KeyAssignmentScreen>(); };
+    vx::menuPages.controllerWizard = [](int32_t controller, bool autoStart) {
+        return std::make_unique<vx::SetupWizardScreen>(controller, autoStart);
     };
     vx::menuPages.wind = [] { return std::make_unique<vx::WindScreen>(); };
     vx::menuPages.failures = [] { return std::make_unique<vx::FailuresScreen>(); };
