@@ -108,6 +108,15 @@ bool RegistryKey::readBool(const std::string& name, bool& target)
     return true;
 }
 
+bool RegistryKey::storedType(const std::string& name, uint32_t& type) const
+{
+    const RegistryValue* value = path_.empty() ? nullptr : store_->findValue(path_, name);
+    if (!value)
+        return false;
+    type = value->type;
+    return true;
+}
+
 bool RegistryKey::readString(const std::string& name, std::string& target, size_t capacity)
 {
     std::vector<uint8_t> buffer(capacity, 0);
