@@ -55,7 +55,7 @@ void BM_SettingsLoad(benchmark::State& state)
     state.counters["keys"] = double(state.range(0));
     fs::remove(file);
 }
-BENCHMARK(BM_SettingsLoad)->Arg(4000)->Arg(40000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsLoad)->Arg(4000)->Arg(40000)->Arg(400000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace vx

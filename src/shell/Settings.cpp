@@ -25,40 +25,28 @@ public:
     explicit Loader(RegistryKey& key) : key_(key) {}
     void intValue(const char* name, int32_t& field) override
     {
-        if (stored(name, REGISTRY_DWORD))
+        if (key_.storedAs(name, REGISTRY_DWORD))
             key_.readInt(name, field);
     }
     void floatValue(const char* name, float& field) override
     {
-        if (stored(name, REGISTRY_BINARY))
+        if (key_.storedAs(name, REGISTRY_BINARY))
             key_.readInt(name, field);
     }
     void boolValue(const char* name, bool& field) override
     {
-        if (stored(name, REGISTRY_BINARY))
+        if (key_.storedAs(name, REGISTRY_BINARY))
             key_.readBool(name, field);
     }
     void textValue(const char* name, std::string& field) override
     {
-        if (stored(name, REGISTRY_STRING))
+        if (key_.storedAs(name, REGISTRY_STRING))
             key_.readString(name, field, SETTINGS_TEXT_SIZE);
     }
 
 private:
-    bool stored(const char* name, uint32_t type) const
-    {
-        uint32_t found = 0;
-        return key_.storedType(name, found) && found == type;
-    }
-
     RegistryKey& key_;
 };
-
-bool storedAs(const RegistryKey& key, const std::string& name, uint32_t type)
-{
-    uint32_t found = 0;
-    return key.storedType(name, found) && found == type;
-}
 
 class Saver : public SettingsVisitor {
 public:
@@ -241,7 +229,7 @@ bool Settings::loadSettings(RegistryStore& store)
                 store.keepAsBad();
                 return false;
             }
-            if (storedAs(key, "Install Dir", REGISTRY_STRING))
+            if (key.storedAs("Install Dir", REGISTRY_STRING))
                 key.readString("Install Dir", general.installDir, SETTINGS_TEXT_SIZE);
             break;
         }
@@ -250,7 +238,7 @@ bool Settings::loadSettings(RegistryStore& store)
                 uint8_t image[CHANNEL_IMAGE_SIZE];
                 liveChannels[n].toImage(image);
                 // A damaged image (map outside 0-7, non-finite numbers) keeps the record's defaults.
-                if (storedAs(key, controllerValueName(n), REGISTRY_BINARY) &&
+                if (key.storedAs(controllerValueName(n), REGISTRY_BINARY) &&
                     key.readBinary(controllerValueName(n), image, sizeof image))
                     liveChannels[n].fromImage(image);
             }
@@ -261,7 +249,7 @@ bool Settings::loadSettings(RegistryStore& store)
             for (int a = 0; a < KEY_ACTION_COUNT; ++a) {
                 KeyBinding b = keyBindings[a];
                 for (auto [j, field] : {std::pair{0, &b.kind}, {1, &b.code}})
-                    if (storedAs(key, keyValueName(a, j), REGISTRY_DWORD))
+                    if (key.storedAs(keyValueName(a, j), REGISTRY_DWORD))
                         key.readInt(keyValueName(a, j), *field);
                 if (isValidBinding(b))
                     keyBindings[a] = b;

@@ -7,6 +7,8 @@
 #include "shell/RegistryKey.h"
 #include "shell/Settings.h"
 
+#include "support/file_text.h"
+
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -28,19 +30,11 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readText;
+using test::writeText;
 
 constexpr int CANNOT_DROP_PRIVILEGES = 77;
 constexpr uid_t NOBODY = 65534;
-
-std::string readText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 // What the child's load found and whether its save succeeded.
 struct Outcome {

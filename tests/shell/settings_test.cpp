@@ -2,6 +2,8 @@
 #include "shell/RegistryKey.h"
 #include "shell/Settings.h"
 
+#include "support/file_text.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,20 +16,8 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeText(const fs::path& p, const std::string& text)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using test::readText;
+using test::writeText;
 
 std::string group(const char* name) { return std::string("HKEY_LOCAL_MACHINE\\") + SETTINGS_KEY + name; }
 
