@@ -81,6 +81,9 @@ bool loadLandscapeScene(Scene*& sceneOut, int landscapeIndex, bool photo)
             return false;
         sceneOut = loader(name + ".scn", buildSceneSetup(photo), soundDevice);
     }
+    // The water reflection's targets, for the reflection size the scene was set up with.
+    if (sceneOut)
+        sceneOut->createReflectionTargets(renderer);
     changeDirectory(installDir);
     return sceneOut != nullptr;
 }
