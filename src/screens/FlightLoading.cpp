@@ -4,6 +4,7 @@
 #include "aircraft/FuelTankPart.h"
 #include "host/files/Files.h"
 #include "scenery/Landscape3D.h"
+#include "scenery/PhotoLandscape.h"
 #include "shell/ContentLists.h"
 #include "shell/Globals.h"
 #include "shell/Settings.h"
@@ -14,7 +15,9 @@ namespace vx {
 LandscapeLoader landscape3dLoader = [](const std::string& sceneFile, const SceneSetup& setup, SoundDevice* device) {
     return loadLandscape3D(sceneFile, setup, device).release();
 };
-LandscapeLoader photoLandscapeLoader;
+LandscapeLoader photoLandscapeLoader = [](const std::string& sceneFile, const SceneSetup& setup, SoundDevice* device) {
+    return loadPhotoLandscape(sceneFile, setup, device).release();
+};
 
 namespace {
 

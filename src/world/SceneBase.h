@@ -31,7 +31,6 @@ class PhysicsBody;
 class WaterObject;
 class GroundModel;
 class ObjectGrid;
-class PhotoSky;
 class SplatTerrainRenderer;
 class UiTexture;
 class SoundDevice;
@@ -93,6 +92,8 @@ public:
     void drawSplatTerrain(Renderer* renderer);
     void renderReflection(Renderer* renderer);
     void drawObjectList(Renderer* renderer);
+    // A photographic landscape's projection and panorama, before the objects.
+    void renderPanorama(Renderer* renderer);
 
     float groundHeightAt(float x, float z) const;
     float waterLevelAt(const Vector3& point) const;
@@ -131,6 +132,8 @@ public:
     float viewRange = 5000.0f;
     float viewRangeSq = 25000000.0f;
     float fieldOfView = 0.7853982f;
+    // fieldOfView times the aspect ratio, set with the flight's view.
+    float horizontalFieldOfView = 1.0471976f;
 
     StartPosition startLists[START_LIST_COUNT][START_LIST_CAPACITY];
     int startCounts[START_LIST_COUNT] = {0, 0, 0, 0};
@@ -206,7 +209,7 @@ public:
     GfxBaseTexture* secondEnvironmentTexture = nullptr;
 
     // The panorama of a photographic landscape, set by its loader.
-    PhotoSky* photoSky = nullptr;
+    std::unique_ptr<Panorama> photoSky;
 
     Vector3 secondViewTarget;
     PilotView views[MAX_PILOTS];

@@ -140,6 +140,8 @@ void SceneBase::renderScene(Renderer* renderer, const Matrix& view, const Vector
     cameraDirection = direction;
 
     animateObjects(0);
+    if (photoSky)
+        renderPanorama(renderer);
 
     renderer->setFogRange(fogStart, fogEnd);
     renderer->setFogColour(fogColour);

@@ -501,6 +501,12 @@ TEST_F(Flight, ViewsZoomAndSpeedKeys)
     EXPECT_EQ(settings.views.fov, 150);
     EXPECT_STREQ(f.statusLine->caption(), (std::string(text(350)) + " 375 %").c_str());
     EXPECT_FLOAT_EQ(f.scene->fieldOfView, standFieldOfView(150));
+    EXPECT_FLOAT_EQ(f.scene->horizontalFieldOfView, standFieldOfView(150) * f.aspectRatio);
+    EXPECT_FLOAT_EQ(f.aspectRatio, float(SHARED_WIDTH) / float(SHARED_HEIGHT));
+    tap(KEY_NEXT_VIEW);
+    EXPECT_FLOAT_EQ(f.scene->horizontalFieldOfView, 0.7853982f * f.aspectRatio) << "the other views' pi / 4";
+    while (f.scene->views[0].cameraMode != CAMERA_STAND)
+        tap(KEY_NEXT_VIEW);
 
     // Faster and slower both held: only faster, one percent each 40 ms.
     pushAction(KEY_FASTER, true);

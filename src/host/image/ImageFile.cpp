@@ -150,14 +150,17 @@ GfxResult decodeTga(const uint8_t* data, size_t size, Image& out)
         return GFXERR_INVALIDDATA;
     const uint32_t bpp = bits / 8;
     const uint64_t count = uint64_t(width) * height;
+    // What the data can hold at most, checked before the pixels are made: a
+    // packet of 1 + bpp bytes covers at most 128 pixels.
+    const uint64_t available = size - at;
+    if (type == 2 ? count * bpp > available : count > available / (1 + bpp) * 128)
+        return GFXERR_INVALIDDATA;
     std::vector<uint32_t> pixels(count);
     auto readPixel = [&](const uint8_t* p) {
         const uint32_t a = bpp == 4 ? p[3] : 0xFF;
         return a << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     };
     if (type == 2) {
-        if (at + count * bpp > size)
-            return GFXERR_INVALIDDATA;
         for (uint64_t i = 0; i < count; ++i)
             pixels[i] = readPixel(data + at + i * bpp);
     } else {
