@@ -10,10 +10,9 @@
 
 #include <unistd.h>
 
-#include "host/window/Window.h"
-#include "platform/GraphicsDevice.h"
-#include "platform/Renderer.h"
 #include "shell/Globals.h"
+#include "support/HeadlessDrivers.h"
+#include "support/HiddenGraphics.h"
 
 // The GL and sound libraries keep allocations for the life of the process.
 #include "support/SanitizerDefaults.h"
@@ -33,27 +32,10 @@ struct Graphics {
 GraphicsDevice* graphics()
 {
     static Graphics* made = [] {
-        // Headless and on one rendering thread, as the tests run.
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        setenv("LP_NUM_THREADS", "0", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        test::useHeadlessDrivers();
         auto* g = new Graphics;
-        WindowConfig config;
-        config.title = "fuzz";
-        config.width = 320;
-        config.height = 240;
-        config.visible = false;
-        g->window = Window::create(config);
-        if (!g->window)
+        if (!test::openTestGraphics("fuzz", 320, 240, false, g->window, g->device, g->renderer))
             return g;
-        g->device = std::make_unique<GraphicsDevice>(g->window.get());
-        if (gfxFailed(g->device->initDirect3D()) || gfxFailed(g->device->createDevice(false, 0, 0, true, false))) {
-            g->device.reset();
-            return g;
-        }
-        g->renderer = std::make_unique<Renderer>(g->device.get());
         graphicsDevice = g->device.get();
         renderer = g->renderer.get();
         return g;

@@ -29,6 +29,18 @@ inline std::vector<uint8_t> makePng(uint32_t w, uint32_t h, const std::vector<ui
     return out;
 }
 
+// libpng's writer appending to a byte vector.
+inline void writePngTo(png_structp png, std::vector<uint8_t>& out)
+{
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+}
+
 struct PngLayout {
     int colourType = PNG_COLOR_TYPE_RGB_ALPHA; // gray, gray+alpha, RGB or RGBA
     int bitDepth = 8;                          // 8 or 16
@@ -45,13 +57,7 @@ inline std::vector<uint8_t> makePngAs(uint32_t w, uint32_t h, const std::vector<
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::vector<uint8_t> out;
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            o->insert(o->end(), data, data + n);
-        },
-        nullptr);
+    writePngTo(png, out);
     png_set_IHDR(png, info, w, h, layout.bitDepth, layout.colourType,
                  layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -94,13 +100,7 @@ inline std::vector<uint8_t> makePalettePng(uint32_t w, uint32_t h, const std::ve
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     std::vector<uint8_t> out;
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            o->insert(o->end(), data, data + n);
-        },
-        nullptr);
+    writePngTo(png, out);
     png_set_IHDR(png, info, w, h, bitDepth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> colours;

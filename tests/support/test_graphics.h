@@ -2,10 +2,7 @@
 // A hidden window with a windowed device and renderer on the headless GL
 // driver, and pixel read-back from what it renders.
 
-#include "host/gfx/GfxDevice.h"
-#include "host/window/Window.h"
-#include "platform/GraphicsDevice.h"
-#include "platform/Renderer.h"
+#include "support/HiddenGraphics.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +12,6 @@
 #include <vector>
 
 namespace vx::test {
-
-// False when the window or the device cannot be made; a window that opened is kept.
-inline bool openTestGraphics(const char* title, int width, int height, bool resizable, std::unique_ptr<Window>& window,
-                             std::unique_ptr<GraphicsDevice>& graphics, std::unique_ptr<Renderer>& renderer)
-{
-    WindowConfig config;
-    config.title = title;
-    config.width = width;
-    config.height = height;
-    config.visible = false;
-    config.resizable = resizable;
-    window = Window::create(config);
-    if (!window)
-        return false;
-    graphics = std::make_unique<GraphicsDevice>(window.get());
-    if (gfxFailed(graphics->initDirect3D()) || gfxFailed(graphics->createDevice(false, 0, 0, true, false))) {
-        graphics.reset();
-        return false;
-    }
-    renderer = std::make_unique<Renderer>(graphics.get());
-    return true;
-}
 
 // The surface as 0xAARRGGBB words, top row first.
 inline std::vector<std::uint32_t> readSurfacePixels(GfxSurface* surface)
