@@ -71,6 +71,7 @@ SceneBase::SceneBase(int, const SceneSetup& setup_) : setup(setup_)
     windField.waterLevelAt = [this](float x, float z) { return waterLevelAt(Vector3(x, 0, z)); };
     windField.thermals = thermals;
     windField.thermalCount = 0;
+    createDeviceTargets(renderer);
 }
 
 SceneBase::~SceneBase()

@@ -53,6 +53,12 @@ public:
     virtual bool readSceneBlock(std::istream& in, SceneBase* scene);
     virtual void loadCollisionShape(CollisionModel*& model, const char* fileName, Mesh* mesh);
 
+    // The light camera of the object's shadow: the look-at from the sun and
+    // an orthographic box shadowViewScale() shadow sizes wide; false without
+    // a scene or a shadow size to project (WorldObjectShadows.cpp).
+    bool shadowLightCamera(Matrix& view, Matrix& projection) const;
+    virtual float shadowViewScale() const { return 2.05f; }
+
     // The object's whole block, derived values included, ended by a line break
     // so that a written scene reads back block by block; nothing when the
     // object is not saved in the scene.
@@ -105,5 +111,8 @@ public:
 private:
     void attachModel(Mesh* mesh);
 };
+
+// Whether q, projected onto the plane, lies within r1 + r2 of point.
+bool isNearPlaneProjection(const Plane& plane, const Vector3& point, float r1, const Vector3& q, float r2);
 
 } // namespace vx
