@@ -10,6 +10,7 @@
 #include "host/math/Math.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Renderer.h"
+#include "widgets/UiTexture.h"
 #include "world/PhysicsBody.h"
 #include "world/Scene.h"
 #include "world/SceneAircraft.h"
@@ -153,6 +154,19 @@ void SceneBase::createEnvironmentCubeTargets(Renderer* renderer)
     }
     t.cubeSize = size;
     environmentTexture = t.cube;
+}
+
+void SceneBase::loadEnvironmentPicture(GraphicsDevice* graphics, const std::string& fileName)
+{
+    if (environmentPicture && environmentTexture == environmentPicture->texture())
+        environmentTexture = nullptr;
+    environmentPicture.reset();
+    UiTexture* made = nullptr;
+    if (!graphics || !graphics->device() ||
+        gfxFailed(createUiTextureWithFormat(&made, graphics, fileName, graphics->backBufferFormat(), 0)) || !made)
+        return;
+    environmentPicture.reset(made);
+    environmentTexture = made->texture();
 }
 
 void SceneBase::renderEnvironmentMap(Renderer* renderer, const Vector3& position)

@@ -26,6 +26,7 @@
 namespace vx {
 
 class GfxBaseTexture;
+class GraphicsDevice;
 class Renderer;
 class Mesh;
 class WorldObject;
@@ -105,6 +106,9 @@ public:
                                   const Vector3& up);
     // The receiver batch, the reflection targets and the environment targets of this device.
     void createDeviceTargets(Renderer* renderer);
+    // A picture of the surroundings as the environment texture, where no
+    // target renders one (a photographic landscape); none when it does not load.
+    void loadEnvironmentPicture(GraphicsDevice* graphics, const std::string& fileName);
     // Pilot 0's second camera in a corner of the current viewport.
     void renderMulticam(Renderer* renderer);
 
@@ -219,6 +223,7 @@ public:
     GfxBaseTexture* environmentTexture = nullptr;
     GfxBaseTexture* secondEnvironmentTexture = nullptr;
     EnvironmentTargets environmentTargets;
+    std::unique_ptr<UiTexture> environmentPicture;
     ShadowReceiverBatch shadowReceiverBatch;
 
     // The second view: 0 off, else 1 to 4 (smaller as it grows); corners

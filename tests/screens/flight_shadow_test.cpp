@@ -12,6 +12,7 @@
 
 #include "aircraft/BodyPart.h"
 #include "aircraft/FlyingModel.h"
+#include "widgets/UiTexture.h"
 #include "world/ShadowTextureSet.h"
 
 namespace vx::test {
@@ -162,6 +163,39 @@ TEST_F(ShippedTrainer, EnvironmentModesShineOnTheAircraftAndTheSecondViewShowsIt
     tap(KEY_MULTICAM_SIZE);
     EXPECT_EQ(f.scene->multicamSize, 0);
     EXPECT_EQ(settings.singlePilot.multicamSize, 0);
+}
+
+class PhotoEnvironment : public FlightTest {};
+
+TEST_F(PhotoEnvironment, TheLandscapesPictureIsTheShineWhenEnvironmentMappingIsOn)
+{
+    photoLandscapeLoader = [](const std::string&, const SceneSetup& setup, SoundDevice*) {
+        return generatedField(setup);
+    };
+    settings.singlePilot.photo = true;
+    vxtools::Picture picture;
+    picture.width = picture.height = 8;
+    picture.bgra.assign(8 * 8 * 4, 255);
+    vxtools::writeFile((install.path / "landscapes/photo/TestPhoto/envMap.bmp").string(), vxtools::encodeBmp(picture));
+    for (int mode : {0, 1, 2}) {
+        settings.graphics.envMapping = mode;
+        flight = std::make_unique<SinglePilotFlightScreen>();
+        driver = std::make_unique<FlightDriver>(*flight);
+        ASSERT_EQ(driver->load(), 0);
+        Scene& scene = *flight->scene;
+        EXPECT_FALSE(scene.environmentTargets.textureExists() || scene.environmentTargets.cubeExists())
+            << "a photographic landscape renders no environment";
+        if (mode == 0) {
+            EXPECT_EQ(scene.environmentPicture, nullptr);
+            EXPECT_EQ(scene.environmentTexture, nullptr);
+        } else {
+            ASSERT_NE(scene.environmentPicture, nullptr) << mode;
+            EXPECT_EQ(scene.environmentTexture, scene.environmentPicture->texture());
+            EXPECT_EQ(scene.environmentPicture->textureWidth(), 8);
+        }
+        driver.reset();
+        flight.reset();
+    }
 }
 
 } // namespace
