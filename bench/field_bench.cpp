@@ -2,7 +2,9 @@
 // milliseconds to load it through the landscape loader with every terrain
 // setting on, and frames per second of its scene pass at 1024 x 768 along a
 // low circuit round the strip, each frame finished on the device before the
-// next starts.
+// next starts: with and without its sky, sun, clouds, water, trees,
+// windmill, decals and thermal tubes, and with the water reflection at the
+// default 256 texels or off.
 //
 // Run with SDL_VIDEODRIVER=offscreen on a headless machine.
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/files/Files.h"
 #include "host/window/Window.h"
@@ -91,6 +94,18 @@ void BM_FieldLoad(benchmark::State& state)
 }
 BENCHMARK(BM_FieldLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+bool isScenery(int type)
+{
+    switch (type) {
+    case SKY_DOME: case SKY_BOX: case SUN: case CLOUDS: case WATER: case WATER_REF: case TREE: case WINDMILL:
+    case DECAL: case THERMAL_OBJECT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Arguments: scenery objects kept (1) or taken out (0); the reflection's edge in texels (0: off).
 void BM_FieldScenePass(benchmark::State& state)
 {
     Device& d = device();
@@ -98,12 +113,24 @@ void BM_FieldScenePass(benchmark::State& state)
         state.SkipWithError("no device or no generated field");
         return;
     }
-    std::unique_ptr<Scene> scene = loadLandscape3D("Ridgefield.scn", fullDetail(), nullptr);
+    SceneSetup setup = fullDetail();
+    setup.reflectionSize = int32_t(state.range(1));
+    std::unique_ptr<Scene> scene = loadLandscape3D("Ridgefield.scn", setup, nullptr);
     if (!scene) {
         state.SkipWithError("the field does not load");
         return;
     }
     Renderer* renderer = d.renderer.get();
+    scene->createReflectionTargets(renderer);
+    if (state.range(0) == 0) {
+        // The windmill's rotor goes with the windmill.
+        for (WorldObject* o : std::vector<WorldObject*>(scene->objects)) {
+            if (isScenery(o->objectType) || (o->objectType == STANDARD && !o->savedInScene)) {
+                scene->removeObject(o->objectIndex);
+                delete o;
+            }
+        }
+    }
     renderer->setViewport(0, 0, 0, WIDTH, HEIGHT, 0, 1);
     renderer->setProjectionTransform(
         matrixPerspectiveFovLH(scene->fieldOfView, float(WIDTH) / HEIGHT, scene->nearClip, scene->farClip));
@@ -117,6 +144,7 @@ void BM_FieldScenePass(benchmark::State& state)
         const Vector3 at = eye + direction;
         d.graphics->clearTargetAndDepth(scene->clearColour, 1);
         renderer->beginScene();
+        scene->animateObjects(1.0f / 60);
         scene->renderScene(renderer, matrixLookAtLH(eye, at, {0, 1, 0}), eye, at, direction);
         renderer->endScene();
         patches = 0;
@@ -141,6 +169,13 @@ void BM_FieldScenePass(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["patches"] = double(patches);
 }
-BENCHMARK(BM_FieldScenePass)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_FieldScenePass)
+    ->ArgNames({"scenery", "reflection"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 256})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 } // namespace

@@ -134,7 +134,8 @@ int FlyingModel::parseModelFile(std::istream& in, Renderer* renderer)
     for (float& value : reservedPairs)
         in >> value;
     in >> count;
-    if (!in) {
+    // A model is at least its main part.
+    if (!in || count <= 0) {
         malformed = true;
         return MODEL_FILE_ERROR;
     }

@@ -1,10 +1,14 @@
 // The simulator: start-up runs the main menu, shut-down the exit picture.
 #include "host/window/MessageBox.h"
 #include "screens/ExitPictureScreen.h"
+#include "screens/FailuresScreen.h"
+#include "screens/GraphicsScreen.h"
 #include "screens/MainMenuScreen.h"
 #include "screens/MenuPages.h"
 #include "screens/MessageScreen.h"
 #include "screens/SinglePilotFlightScreen.h"
+#include "screens/SoundScreen.h"
+#include "screens/WindScreen.h"
 #include "shell/Globals.h"
 #include "shell/Language.h"
 #include "shell/Startup.h"
@@ -13,6 +17,10 @@
 int main()
 {
     vx::menuPages.singlePilotFlight = [] { return std::make_unique<vx::SinglePilotFlightScreen>(); };
+    vx::menuPages.wind = [] { return std::make_unique<vx::WindScreen>(); };
+    vx::menuPages.failures = [] { return std::make_unique<vx::FailuresScreen>(); };
+    vx::menuPages.graphics = [](bool withThumbs) { return std::make_unique<vx::GraphicsScreen>(withThumbs); };
+    vx::menuPages.sound = [] { return std::make_unique<vx::SoundScreen>(); };
     vx::StartupConfig config;
     config.firstScreen = [] { return std::make_unique<vx::MainMenuScreen>(); };
     config.exitScreen = [] { return std::make_unique<vx::ExitPictureScreen>(); };

@@ -16,7 +16,10 @@ namespace {
 // Larger files are not sounds this program plays; refusing them keeps a
 // damaged name from pulling a huge file into memory.
 constexpr uint64_t WAVE_FILE_MAX_BYTES = 0x10000000;
-constexpr size_t FORMAT_FIELDS_END = 36;
+constexpr size_t RIFF_HEADER_BYTES = 12;
+constexpr uint16_t WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
+const uint8_t PCM_SUBFORMAT[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                   0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 bool hasTag(const uint8_t* p, const char* tag)
 {
@@ -27,38 +30,48 @@ bool hasTag(const uint8_t* p, const char* tag)
 
 int32_t parseWave(const uint8_t* bytes, size_t size, WaveData& out)
 {
-    if (!bytes || size < FORMAT_FIELDS_END)
+    if (!bytes || size < RIFF_HEADER_BYTES || !hasTag(bytes, "RIFF") || !hasTag(bytes + 8, "WAVE"))
         return AUDIO_ERR_FAIL;
-    if (!hasTag(bytes, "RIFF") || !hasTag(bytes + 8, "WAVE") || !hasTag(bytes + 12, "fmt "))
-        return AUDIO_ERR_FAIL;
-    const uint32_t formatLength = readLe32(bytes + 16);
-    if (formatLength < 16)
-        return AUDIO_ERR_FAIL;
-
     WaveData wave;
-    wave.format.formatTag = readLe16(bytes + 20);
-    wave.format.channels = readLe16(bytes + 22);
-    wave.format.samplesPerSecond = readLe32(bytes + 24);
-    wave.format.avgBytesPerSecond = readLe32(bytes + 28);
-    wave.format.blockAlign = readLe16(bytes + 32);
-    wave.format.bitsPerSample = readLe16(bytes + 34);
-
-    // Chunks are padded to an even length; 64-bit offsets cannot wrap.
-    uint64_t at = 20 + uint64_t(formatLength) + (formatLength & 1);
-    while (at + 8 <= size) {
+    bool haveFormat = false, haveData = false;
+    // Editors put other chunks ("bext", "JUNK", "LIST", "cue ") before, between
+    // and after the two we need. Chunks are padded to an even length; 64-bit
+    // offsets cannot wrap.
+    uint64_t at = RIFF_HEADER_BYTES;
+    while (at + 8 <= size && !(haveFormat && haveData)) {
         const uint8_t* header = bytes + at;
         const uint32_t length = readLe32(header + 4);
-        if (hasTag(header, "data")) {
-            if (length > size - (at + 8))
+        const uint8_t* body = header + 8;
+        const uint64_t available = size - (at + 8);
+        if (hasTag(header, "fmt ") && !haveFormat) {
+            if (length < 16 || length > available)
+                return AUDIO_ERR_FAIL;
+            wave.format.formatTag = readLe16(body);
+            wave.format.channels = readLe16(body + 2);
+            wave.format.samplesPerSecond = readLe32(body + 4);
+            wave.format.avgBytesPerSecond = readLe32(body + 8);
+            wave.format.blockAlign = readLe16(body + 12);
+            wave.format.bitsPerSample = readLe16(body + 14);
+            // The extensible form names its real format by a GUID; PCM of 8
+            // or 16 bits is the plain PCM the device plays.
+            if (wave.format.formatTag == WAVE_FORMAT_EXTENSIBLE && length >= 40 &&
+                std::memcmp(body + 24, PCM_SUBFORMAT, sizeof PCM_SUBFORMAT) == 0 &&
+                (wave.format.bitsPerSample == 8 || wave.format.bitsPerSample == 16))
+                wave.format.formatTag = AUDIO_FORMAT_PCM;
+            haveFormat = true;
+        } else if (hasTag(header, "data") && !haveData) {
+            if (length > available)
                 return AUDIO_ERR_FAIL;
             wave.dataOffset = size_t(at + 8);
             wave.dataLength = length;
-            out = wave;
-            return AUDIO_OK;
+            haveData = true;
         }
         at += 8 + uint64_t(length) + (length & 1);
     }
-    return AUDIO_ERR_FAIL;
+    if (!haveFormat || !haveData)
+        return AUDIO_ERR_FAIL;
+    out = wave;
+    return AUDIO_OK;
 }
 
 int32_t loadWaveFile(const char* fileName, std::unique_ptr<AudioBuffer>& out, AudioDevice* device, bool is3D)

@@ -1,7 +1,7 @@
 #pragma once
-// Wave files: a RIFF "WAVE" file whose first chunk is "fmt " (16 bytes or
-// longer; the PCM fields are its first 16) and which has a "data" chunk
-// somewhere after it.
+// Wave files: a RIFF "WAVE" file with a "fmt " chunk (16 bytes or longer; the
+// PCM fields are its first 16) and a "data" chunk, in either order among any
+// other chunks.
 
 #include <cstddef>
 #include <cstdint>

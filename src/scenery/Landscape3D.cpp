@@ -7,16 +7,28 @@
 #include <limits>
 #include <optional>
 
+#include "aircraft/BodyPart.h"
 #include "host/files/Files.h"
 #include "platform/Canvas.h"
 #include "platform/GraphicsDevice.h"
+#include "scenery/CloudLayer.h"
+#include "scenery/Decal.h"
+#include "scenery/ReflectiveWater.h"
 #include "scenery/SceneFinaliser.h"
+#include "scenery/SkyBox.h"
+#include "scenery/SkyDome.h"
 #include "scenery/SplatPatch.h"
 #include "scenery/SplatTerrainRenderer.h"
+#include "scenery/Sun.h"
 #include "scenery/TerrainSquare.h"
+#include "scenery/ThermalObject.h"
+#include "scenery/Tree.h"
+#include "scenery/WaterSurface.h"
+#include "scenery/Windmill.h"
 #include "shell/Globals.h"
 #include "widgets/UiTexture.h"
 #include "world/GroundModel.h"
+#include "world/PhysicsWorld.h"
 #include "world/Scene.h"
 #include "world/WorldObject.h"
 
@@ -208,15 +220,36 @@ bool readLayers(std::istream& in, SceneBase& scene, SplatTerrainRenderer& terrai
 // ---- objects -------------------------------------------------------------------
 
 // The objects whose classes this loader builds; others are skipped like unknown words.
-WorldObject* makeObject(int code)
+WorldObject* makeObject(int code, SceneBase& scene)
 {
     switch (code) {
     case TER_SPLAT:
         return new SplatPatch;
     case TER_SQUARE:
         return new TerrainSquare;
+    case SKY_DOME:
+        return new SkyDome;
+    case SKY_BOX:
+        return new SkyBox;
+    case SUN:
+        return new Sun(scene.cameraEye);
+    case CLOUDS:
+        return new CloudLayer;
+    case WATER:
+        return new WaterSurface;
+    case WATER_REF:
+        return new ReflectiveWater;
     case STANDARD:
         return new WorldObject;
+    case TREE:
+        return new Tree(scene.cameraEye);
+    case WINDMILL:
+        return new Windmill;
+    case DECAL:
+        return new Decal;
+    case BODY:
+        // A loose body lives in the physics world of a flight's scene.
+        return physicsWorld ? new BodyPart : nullptr;
     default:
         return nullptr;
     }
@@ -337,7 +370,7 @@ ObjectSectionResult readObjectSection(std::istream& in, SceneBase& scene, const 
             skipLine(in);
             continue;
         }
-        std::unique_ptr<WorldObject> object(makeObject(code));
+        std::unique_ptr<WorldObject> object(makeObject(code, scene));
         if (!object) {
             skipLine(in);
             continue;
@@ -374,6 +407,9 @@ ObjectSectionResult readObjectSection(std::istream& in, SceneBase& scene, const 
 bool readSceneFile(std::istream& in, SceneBase& scene, const std::string& landscapeDir,
                    const LandscapeLoadOptions& options)
 {
+    // The header's thermals get their tubes as they are read.
+    if (!scene.makeThermalTube)
+        attachThermalTubes(scene);
     if (!readSceneHeader(in, scene))
         return false;
 

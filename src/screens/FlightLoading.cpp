@@ -84,6 +84,9 @@ bool loadLandscapeScene(Scene*& sceneOut, int landscapeIndex, bool photo)
         if (photo && sceneOut && (envMapping == 1 || envMapping == 2))
             sceneOut->loadEnvironmentPicture(graphicsDevice, "envMap.bmp");
     }
+    // The water reflection's targets, for the reflection size the scene was set up with.
+    if (sceneOut)
+        sceneOut->createReflectionTargets(renderer);
     changeDirectory(installDir);
     return sceneOut != nullptr;
 }

@@ -6,6 +6,7 @@
 #include "platform/Canvas.h"
 #include "platform/GraphicsDevice.h"
 #include "screens/DrawButton.h"
+#include "screens/FlightScreenBase.h"
 #include "screens/MenuPages.h"
 #include "screens/MessageScreen.h"
 #include "screens/PageClock.h"
@@ -16,6 +17,8 @@
 #include "shell/Settings.h"
 #include "shell/Startup.h"
 #include "widgets/Button.h"
+#include "widgets/CheckBox.h"
+#include "widgets/ImageSlider.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UiTexture.h"
 
@@ -77,6 +80,33 @@ void MenuScreen::setParentFlight(Screen* flight, uint8_t* reloadAll)
 {
     parentFlight_ = flight;
     parentReloadAll_ = reloadAll;
+}
+
+FlightScreenBase* MenuScreen::parentFlightScreen() const { return dynamic_cast<FlightScreenBase*>(parentFlight_); }
+
+std::unique_ptr<CheckBox> MenuScreen::makeOptionBox(const char* caption, float x, float y) const
+{
+    return std::make_unique<CheckBox>(caption, x, y, 0.025f, 0.025f, graphicsDevice, commonTexture(TEXTURE_UNCHECKED),
+                                      commonTexture(TEXTURE_CHECKED), inputDevices);
+}
+
+std::unique_ptr<ImageSlider> MenuScreen::makeOptionSlider(float x, float y, float width, float height, int minimum,
+                                                          int maximum, int value) const
+{
+    auto slider = std::make_unique<ImageSlider>(x, y, width, height, graphicsDevice, inputDevices,
+                                                commonTexture(TEXTURE_SLIDER_MARKER), commonTexture(TEXTURE_SLIDER_RAIL));
+    slider->setSliderRange(minimum, maximum);
+    slider->setSliderValue(value);
+    return slider;
+}
+
+bool MenuScreen::closeOnCancel()
+{
+    if (!cancelButton_ || !cancelButton_->wasClicked())
+        return false;
+    playClickSound(clickSound);
+    done = 1;
+    return true;
 }
 
 void MenuScreen::reloadFlightOnReturn()

@@ -16,6 +16,9 @@
 namespace vx {
 
 class Button;
+class CheckBox;
+class FlightScreenBase;
+class ImageSlider;
 class ScreenElement;
 class TextLabel;
 class UiTexture;
@@ -115,6 +118,18 @@ public:
 
 protected:
     UiTexture* commonTexture(CommonTexture which) const { return commonTextures_[size_t(which)].get(); }
+    // The flight this page was opened from when it is one; null otherwise.
+    FlightScreenBase* parentFlightScreen() const;
+    // The parent flight (if any) unloads and is marked for a full reload.
+    void reloadFlightOnReturn();
+    // Cancel clicked: the click sound, and the page ends with the result it has.
+    bool closeOnCancel();
+    // The option pages' check box (0.025 x 0.025, unchecked and checked
+    // pictures) and horizontal slider (knob and rail pictures), the slider
+    // given its range and then its value, which it clamps.
+    std::unique_ptr<CheckBox> makeOptionBox(const char* caption, float x, float y) const;
+    std::unique_ptr<ImageSlider> makeOptionSlider(float x, float y, float width, float height, int minimum,
+                                                  int maximum, int value) const;
     // The help caption shown from this frame on (null: none).
     void setHelpText(const char* text);
     // The pictures of a page's folder: loaded into an empty slot only; the
@@ -164,7 +179,6 @@ private:
 
     int loadTextures();
     void placeThumbs(float slide, bool in);
-    void reloadFlightOnReturn();
     int handOver(const std::function<std::unique_ptr<MenuScreen>()>& create,
                  const std::function<void()>& storeChoice = {});
     // The hand-over of a page that needs no arguments; nothing when it does not exist.

@@ -84,10 +84,12 @@ bool usableDesktopFormat(GfxFormat format)
     return format == FMT_X1R5G5B5 || format == FMT_R5G6B5 || format == FMT_X8R8G8B8 || format == FMT_A8R8G8B8;
 }
 
+// Asked of the adapter the device is on, so the limits fit the device in use.
 bool formatSupported(GfxFormat adapterFormat, uint32_t usage, GfxResourceType type, GfxFormat format)
 {
     GfxSystem* system = graphicsDevice->system();
-    return system && system->checkDeviceFormat(0, DEVTYPE_HAL, adapterFormat, usage, type, format) == GFX_OK;
+    return system && system->checkDeviceFormat(graphicsDevice->adapter(), DEVTYPE_HAL, adapterFormat, usage, type,
+                                               format) == GFX_OK;
 }
 
 void fallBackToWindow()
@@ -292,12 +294,14 @@ int createDevices()
             return GFXERR_NOTAVAILABLE;
         }
     }
-    if (GfxResult r = graphicsDevice->createDevice(!g.windowed, g.resolution, uint32_t(g.graphicsCard), g.immediateMode,
+    if (GfxResult r = graphicsDevice->createDevice(!g.windowed, g.resolution, fullScreenAdapter(), g.immediateMode,
                                                    devicePreserveFlag);
         r != GFX_OK) {
         showError(232, r, MESSAGE_ERROR);
         return r;
     }
+    if (!g.windowed && useHardwareCursor)
+        showWindowCursorOnDevice();
     renderer = new Renderer(graphicsDevice);
     const GfxCaps* caps = graphicsDevice->deviceCaps();
     if (caps->maxTextureWidth < 1024 || caps->maxTextureHeight < 1024)
@@ -350,6 +354,20 @@ void clampSettingsToDevice()
         *c = std::clamp(*c, 0, n + 5);
 }
 
+uint32_t fullScreenAdapter()
+{
+    const int32_t card = settings.general.graphicsCard;
+    return graphicsDevice && card >= 0 && uint32_t(card) < graphicsDevice->adapterCount() ? uint32_t(card) : 0;
+}
+
+void showWindowCursorOnDevice()
+{
+    if (!graphicsDevice || !graphicsDevice->device())
+        return;
+    graphicsDevice->setDeviceCursor(standardArrowCursor());
+    graphicsDevice->device()->showCursor(true);
+}
+
 bool confirmControllerPresent()
 {
     for (;;) {
@@ -379,7 +397,9 @@ void recreateGraphicsDevices()
     graphicsDevice->initDirect3D();
     const GeneralSettings& g = settings.general;
     if (!g.windowed) {
-        graphicsDevice->createDevice(true, g.resolution, uint32_t(g.graphicsCard), g.immediateMode, devicePreserveFlag);
+        graphicsDevice->createDevice(true, g.resolution, fullScreenAdapter(), g.immediateMode, devicePreserveFlag);
+        if (useHardwareCursor)
+            showWindowCursorOnDevice();
     } else {
         graphicsDevice->createDevice(false, 0, 0, true, devicePreserveFlag);
         onWindowResized();

@@ -40,6 +40,11 @@ std::string findInstallDir(const std::string& storedInstallDir, const std::strin
 int createDevices();
 void deleteDevices();
 void clampSettingsToDevice();
+// The adapter full-screen modes are listed and created on: the "Graphics
+// Card" when it names one, else the first (where a window always goes).
+uint32_t fullScreenAdapter();
+// The window's own cursor becomes the device cursor and is shown.
+void showWindowCursorOnDevice();
 // True when start-up is to stop: the chosen game controller is missing and
 // the user chose Abort.
 bool confirmControllerPresent();

@@ -114,6 +114,28 @@ TEST_F(ModelFile, LoaderResultTable)
     EXPECT_EQ(currentDirectory(), root.string());
 }
 
+TEST_F(ModelFile, ParsingAModelWithoutPartsIsRefusedLikeLoadingIt)
+{
+    for (const char* count : {"0", "-1", "-2147483648"}) {
+        SCOPED_TRACE(count);
+        ModelFileWriter none = twoParts();
+        none.parts.clear();
+        none.claimedPartCount = 777;
+        std::string text = none.text();
+        const std::size_t at = text.find("\n777\n");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at + 1, 3, count);
+        std::istringstream in(text);
+        std::string magic;
+        ASSERT_TRUE(in >> magic);
+        FlyingModel parsed;
+        EXPECT_EQ(parsed.parseModelFile(in, nullptr), 99999);
+        EXPECT_EQ(parsed.numParts, 0);
+        writeModelText("m", text);
+        EXPECT_EQ(load("m"), 99999);
+    }
+}
+
 TEST_F(ModelFile, FolderAndFileNamesIgnoreCase)
 {
     writeModel("Trainer", twoParts());

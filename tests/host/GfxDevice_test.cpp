@@ -411,6 +411,22 @@ TEST_F(GfxDeviceTest, TexturesFromFilesWithTheirSizeFormatAndMips)
     fs::remove(file);
 }
 
+TEST(TexelPacking, EveryFormatRoundTripsARowInAnExactBuffer)
+{
+    // Black, white and a grey every format holds exactly; the row buffer has no
+    // byte to spare, so a read past its end shows under the sanitizers.
+    const std::vector<uint32_t> row = {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u};
+    for (GfxFormat format : {FMT_A8R8G8B8, FMT_X8R8G8B8, FMT_R8G8B8, FMT_R5G6B5, FMT_X1R5G5B5, FMT_A1R5G5B5,
+                             FMT_A4R4G4B4, FMT_L8, FMT_A8L8}) {
+        SCOPED_TRACE(format);
+        std::vector<uint8_t> bytes(row.size() * size_t(formatBytesPerPixel(format)));
+        packPixels(row.data(), uint32_t(row.size()), format, bytes.data());
+        std::vector<uint32_t> back(row.size());
+        unpackPixels(bytes.data(), uint32_t(row.size()), format, back.data());
+        EXPECT_EQ(back, row);
+    }
+}
+
 TEST_F(GfxDeviceTest, BumpEnvironmentMapOffsetsTheNextStage)
 {
     GfxCaps caps;

@@ -75,6 +75,191 @@ TEST(ImageFile, JpegDecodesCloseToTheOriginal)
     }
 }
 
+namespace {
+
+// Every sample differs from its neighbours, and the odd size leaves partial
+// blocks in all seven interlace passes.
+std::vector<uint32_t> patternPixels(uint32_t w, uint32_t h)
+{
+    std::vector<uint32_t> p(size_t(w) * h);
+    for (uint32_t i = 0; i < p.size(); ++i)
+        p[i] = uint32_t((i * 37 + 11) & 0xFF) << 24 | uint32_t((i * 53) & 0xFF) << 16 | uint32_t((i * 91 + 7) & 0xFF) << 8 |
+               uint32_t((i * 13 + 200) & 0xFF);
+    return p;
+}
+
+} // namespace
+
+TEST(ImageFile, PngGivesTheStoredSamplesInEveryLayout)
+{
+    const uint32_t w = 13, h = 11;
+    const std::vector<uint32_t> pixels = patternPixels(w, h);
+    const struct {
+        const char* what;
+        int colourType;
+    } types[] = {
+        {"grey", PNG_COLOR_TYPE_GRAY},
+        {"grey+alpha", PNG_COLOR_TYPE_GRAY_ALPHA},
+        {"rgb", PNG_COLOR_TYPE_RGB},
+        {"rgba", PNG_COLOR_TYPE_RGB_ALPHA},
+    };
+    for (const auto& type : types) {
+        const bool grey = !(type.colourType & PNG_COLOR_MASK_COLOR), alpha = type.colourType & PNG_COLOR_MASK_ALPHA;
+        std::vector<uint32_t> expected(pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const uint32_t c = pixels[i], g = (c >> 8) & 0xFF;
+            expected[i] = (alpha ? c & 0xFF000000u : 0xFF000000u) | (grey ? g << 16 | g << 8 | g : c & 0xFFFFFFu);
+        }
+        for (int depth : {8, 16})
+            for (bool interlaced : {false, true})
+                for (double gamma : {0.0, 1 / 2.2, 1.0}) {
+                    SCOPED_TRACE(std::string(type.what) + " " + std::to_string(depth) + " bits" +
+                                 (interlaced ? " interlaced" : "") + " gamma " + std::to_string(gamma));
+                    const std::vector<uint8_t> bytes =
+                        makePngAs(w, h, pixels, {type.colourType, depth, interlaced, gamma});
+                    Image image;
+                    ASSERT_EQ(decodePng(bytes.data(), bytes.size(), image), GFX_OK);
+                    ASSERT_EQ(image.width, w);
+                    ASSERT_EQ(image.height, h);
+                    EXPECT_EQ(image.pixels, expected);
+                }
+    }
+}
+
+TEST(ImageFile, IndexedPngGivesItsPaletteColoursAndTransparency)
+{
+    const std::vector<uint32_t> palette = {0xFF102030u, 0x80FF0000u, 0x0000FF00u, 0xFFFFFFFFu};
+    const uint32_t w = 5, h = 3;
+    std::vector<uint8_t> indices(w * h);
+    std::vector<uint32_t> expected(w * h);
+    for (uint32_t i = 0; i < w * h; ++i) {
+        indices[i] = uint8_t((i * 3 + i / w) % 4);
+        expected[i] = palette[indices[i]];
+    }
+    for (int depth : {2, 4, 8}) {
+        SCOPED_TRACE(depth);
+        const std::vector<uint8_t> bytes = makePalettePng(w, h, indices, palette, depth);
+        Image image;
+        ASSERT_EQ(decodePng(bytes.data(), bytes.size(), image), GFX_OK);
+        EXPECT_EQ(image.pixels, expected);
+    }
+}
+
+namespace {
+
+// A 32-bit bitmap with bit-field masks, as paint programs write them: header
+// of 40 bytes followed by the masks, or of 56, 108 or 124 bytes holding them.
+std::vector<uint8_t> makeBitFieldBmp(uint32_t headerSize, uint32_t compression, const uint32_t (&masks)[4],
+                                     const std::vector<uint32_t>& words, uint32_t w, uint32_t h)
+{
+    const uint32_t maskBytes = headerSize == 40 ? (compression == 6 ? 16 : 12) : 0;
+    const uint32_t offset = 14 + headerSize + maskBytes;
+    std::vector<uint8_t> b = {'B', 'M'};
+    put32(b, offset + 4 * w * h);
+    put32(b, 0);
+    put32(b, offset);
+    put32(b, headerSize);
+    put32(b, w);
+    put32(b, h);
+    put16(b, 1);
+    put16(b, 32);
+    put32(b, compression);
+    put32(b, 4 * w * h);
+    put32(b, 2835), put32(b, 2835);
+    put32(b, 0), put32(b, 0);
+    for (int i = 0; i < 4; ++i)
+        if (headerSize > 40 + 4u * i || (headerSize == 40 && 4u * i < maskBytes))
+            put32(b, masks[i]);
+    b.resize(offset, 0);
+    for (uint32_t row = 0; row < h; ++row)
+        for (uint32_t x = 0; x < w; ++x)
+            put32(b, words[(h - 1 - row) * w + x]);
+    return b;
+}
+
+} // namespace
+
+TEST(ImageFile, BitFieldBmpsFollowTheirMasks)
+{
+    using Masks = uint32_t[4];
+    const std::vector<uint32_t> argb = {0x80FF0000u, 0x4000FF00u, 0xFF0000FFu, 0x00102030u};
+    // The same pixels with red in the low byte and blue in the third (alpha
+    // kept on top), and with red on top and alpha in the low byte.
+    std::vector<uint32_t> abgr, rgba;
+    for (uint32_t c : argb) {
+        const uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        abgr.push_back(a << 24 | b << 16 | g << 8 | r);
+        rgba.push_back(r << 24 | g << 16 | b << 8 | a);
+    }
+    const std::vector<uint32_t> opaque = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF102030u};
+    // 5 bits a channel: 31 is full, 16 is (16 x 255 + 15) / 31 = 132.
+    const std::vector<uint32_t> fiveBit = {0x7C00u, 0x03E0u, 0x001Fu, 0x4210u};
+    const std::vector<uint32_t> fiveBitSeen = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF848484u};
+    const struct {
+        const char* what;
+        uint32_t headerSize, compression;
+        Masks masks;
+        const std::vector<uint32_t>& words;
+        const std::vector<uint32_t>& expected;
+    } cases[] = {
+        {"40-byte header, default masks", 40, 3, {0xFF0000, 0xFF00, 0xFF, 0}, argb, opaque},
+        {"40-byte header, red in the low byte", 40, 3, {0xFF, 0xFF00, 0xFF0000, 0}, abgr, opaque},
+        {"40-byte header with an alpha mask", 40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, argb, argb},
+        {"56-byte header, alpha in the low byte", 56, 3, {0xFF000000u, 0xFF0000, 0xFF00, 0xFF}, rgba, argb},
+        {"108-byte header with alpha", 108, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, argb, argb},
+        {"124-byte header with alpha", 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, argb, argb},
+        {"124-byte header without alpha", 124, 3, {0xFF0000, 0xFF00, 0xFF, 0}, argb, opaque},
+        {"124-byte header, plain pixels ignore the masks", 124, 0, {0xFF, 0xFF00, 0xFF0000, 0xFF000000u}, argb, opaque},
+        {"five bits a channel", 40, 3, {0x7C00, 0x03E0, 0x001F, 0}, fiveBit, fiveBitSeen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = makeBitFieldBmp(c.headerSize, c.compression, c.masks, c.words, 2, 2);
+        Image image;
+        ASSERT_EQ(decodeImage(bytes.data(), bytes.size(), image), GFX_OK);
+        EXPECT_EQ(image.pixels, c.expected);
+    }
+    const struct {
+        const char* what;
+        uint32_t headerSize, compression;
+        Masks masks;
+    } refused[] = {
+        {"a mask with a gap", 124, 3, {0xF0F000, 0xFF00, 0xFF, 0}},
+        {"ten bits of red", 124, 3, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000u}},
+        {"overlapping masks", 124, 3, {0xFFFF00, 0xFF00, 0xFF, 0}},
+        {"no blue", 124, 3, {0xFF0000, 0xFF00, 0, 0}},
+        {"alpha over green", 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFFFF00u}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = makeBitFieldBmp(c.headerSize, c.compression, c.masks, argb, 2, 2);
+        Image image;
+        EXPECT_EQ(decodeImage(bytes.data(), bytes.size(), image), GFXERR_INVALIDDATA);
+    }
+    // The masks of a 40-byte header lie after it: a file that ends there is cut short.
+    std::vector<uint8_t> cut = makeBitFieldBmp(40, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000u}, argb, 2, 2);
+    cut.resize(60);
+    Image image;
+    EXPECT_EQ(decodeImage(cut.data(), cut.size(), image), GFXERR_INVALIDDATA);
+}
+
+TEST(ImageFile, TgaRightToLeftIsMirrored)
+{
+    std::vector<uint32_t> mirrored(PIXELS.size());
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 3; ++x)
+            mirrored[y * 3 + x] = PIXELS[y * 3 + (2 - x)];
+    for (bool rle : {false, true})
+        for (bool topDown : {false, true}) {
+            SCOPED_TRACE(std::string(rle ? "rle" : "raw") + (topDown ? " top-down" : " bottom-up"));
+            std::vector<uint8_t> bytes = makeTga(3, 2, PIXELS, 24, rle, topDown);
+            bytes[17] |= 0x10;
+            Image image;
+            ASSERT_EQ(decodeTga(bytes.data(), bytes.size(), image), GFX_OK);
+            EXPECT_EQ(image.pixels, mirrored);
+        }
+}
+
 TEST(ImageFile, DamagedFilesAreRefused)
 {
     using Edit = std::function<void(std::vector<uint8_t>&)>;
@@ -95,6 +280,7 @@ TEST(ImageFile, DamagedFilesAreRefused)
     const std::vector<uint8_t> tgaRle = makeTga(3, 2, PIXELS, 24, true, false);
     const std::vector<uint8_t> png = makePng(3, 2, PIXELS);
     const std::vector<uint8_t> jpeg = makeJpeg(16, 16, std::vector<uint32_t>(256, 0xFF808080u));
+    const std::vector<uint8_t> detailedJpeg = makeJpeg(64, 64, patternPixels(64, 64));
     const struct {
         const char* what;
         const std::vector<uint8_t>& base;
@@ -129,6 +315,7 @@ TEST(ImageFile, DamagedFilesAreRefused)
         {"png damaged header", png, [](std::vector<uint8_t>& b) { b[18] ^= 0xFF; }},
         {"jpeg cut short", jpeg, truncate(200)},
         {"jpeg signature only", jpeg, truncate(2)},
+        {"jpeg cut inside its picture data", detailedJpeg, truncate(detailedJpeg.size() * 2 / 3)},
         {"jpeg size zero", jpeg, [](std::vector<uint8_t>& b) {
              for (size_t i = 2; i + 8 < b.size(); ++i)
                  if (b[i] == 0xFF && b[i + 1] == 0xC0) {

@@ -18,6 +18,25 @@ std::vector<uint8_t> samples(size_t n)
     return v;
 }
 
+// The extensible "fmt " chunk: 40 bytes, the real format named by a GUID whose
+// first two bytes are the plain format's tag.
+std::vector<uint8_t> extensibleFormat(uint16_t bits, uint16_t subFormat)
+{
+    std::vector<uint8_t> body;
+    WaveBuilder::put16(body, 0xFFFE);
+    WaveBuilder::put16(body, 1);
+    WaveBuilder::put32(body, 22050);
+    WaveBuilder::put32(body, 22050u * bits / 8);
+    WaveBuilder::put16(body, uint16_t(bits / 8));
+    WaveBuilder::put16(body, bits);
+    WaveBuilder::put16(body, 22);
+    WaveBuilder::put16(body, bits);
+    WaveBuilder::put32(body, 4);
+    WaveBuilder::put16(body, subFormat);
+    body.insert(body.end(), {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71});
+    return body;
+}
+
 TEST(WaveFile, ParsesTheFilesThisProgramIsGiven)
 {
     const std::vector<uint8_t> data = samples(100);
@@ -38,6 +57,16 @@ TEST(WaveFile, ParsesTheFilesThisProgramIsGiven)
          1, 44 + 8 + 4},
         {"stereo", WaveBuilder().format(2, 22050, 16).chunk("data", data).bytes(), 2, 44},
         {"trailing chunk", WaveBuilder().format(1, 22050, 16).chunk("data", data).chunk("LIST", decoy).bytes(), 1, 44},
+        {"broadcast wave: bext and JUNK before fmt",
+         WaveBuilder().chunk("bext", samples(602)).chunk("JUNK", samples(27)).format(1, 22050, 16).chunk("data", data)
+             .bytes(),
+         1, 12 + 8 + 602 + 8 + 28 + 24 + 8},
+        {"cue and LIST between", WaveBuilder().chunk("LIST", decoy).format(1, 22050, 16).chunk("cue ", samples(28))
+             .chunk("data", data).bytes(),
+         1, 12 + 8 + decoy.size() + 24 + 8 + 28 + 8},
+        {"data before fmt", WaveBuilder().chunk("data", data).format(1, 22050, 16).bytes(), 1, 20},
+        {"extensible PCM", WaveBuilder().chunk("fmt ", extensibleFormat(16, 1)).chunk("data", data).bytes(), 1,
+         12 + 8 + 40 + 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +109,7 @@ TEST(WaveFile, RefusesWhatIsNotAPlayableWaveFile)
                                                 .chunk("data", data).bytes()},
         {"not RIFF", patched(0, "RIFX")},
         {"not WAVE", patched(8, "AVI ")},
-        {"format chunk not first", patched(12, "LIST")},
+        {"no format chunk", patched(12, "LIST")},
         {"format chunk too short", WaveBuilder().chunk("fmt ", samples(14)).chunk("data", samples(40)).bytes()},
     };
     for (const Case& c : cases) {
@@ -89,6 +118,28 @@ TEST(WaveFile, RefusesWhatIsNotAPlayableWaveFile)
         wave.dataLength = 12345;
         EXPECT_EQ(parseWave(c.bytes.empty() ? nullptr : c.bytes.data(), c.bytes.size(), wave), AUDIO_ERR_FAIL);
         EXPECT_EQ(wave.dataLength, 12345u);
+    }
+}
+
+TEST(WaveFile, ExtensibleFormatsOtherThanEightOrSixteenBitPcmStayUnplayable)
+{
+    const std::vector<uint8_t> data = samples(96);
+    const struct {
+        const char* name;
+        uint16_t bits, subFormat, expectedTag;
+    } cases[] = {
+        {"8-bit PCM", 8, 1, 1},
+        {"24-bit PCM", 24, 1, 0xFFFE},
+        {"32-bit float", 32, 3, 0xFFFE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes =
+            WaveBuilder().chunk("fmt ", extensibleFormat(c.bits, c.subFormat)).chunk("data", data).bytes();
+        WaveData wave;
+        ASSERT_EQ(parseWave(bytes.data(), bytes.size(), wave), AUDIO_OK);
+        EXPECT_EQ(wave.format.formatTag, c.expectedTag);
+        EXPECT_EQ(wave.format.bitsPerSample, c.bits);
     }
 }
 

@@ -44,7 +44,7 @@ std::vector<SectionCase> sectionCases()
         {"glued line mark is a label word", "//" + standard(1), true, {1}, false},
         {"file ends inside a comment", standard(1) + "/* " + standard(2), true, {1}, false},
         {"unknown keyword skips its line", "TYPE FOO 1 2 3 4\n" + standard(2), true, {2}, false},
-        {"keyword without a class here skips its line", objectLine("SKY_DOME", "sky.x", 1) + standard(2), true,
+        {"keyword without a class here skips its line", objectLine("THERMAL_OBJECT", "tube.x", 1) + standard(2), true,
          {2},
          false},
         {"keywords ignore case", "type standard ALPHA 0 0 NULL POS 4 0 0 OR 0 0 0 SC 1 1 1 TER 1 0 MISC 0 0\n",

@@ -182,7 +182,8 @@ TEST_F(ShippedField, BringsItsLayersTexturesObjectsAndSounds)
 
     int buildings = 0;
     for (const WorldObject* o : scene->objects) {
-        if (o->objectType == STANDARD) {
+        // The windmill's rotor is a plain object the windmill makes, never saved.
+        if (o->objectType == STANDARD && o->savedInScene) {
             ++buildings;
             EXPECT_NE(o->model, nullptr);
             ASSERT_NE(o->collisionModel, nullptr);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "../tools/common/ImageFiles.h"
@@ -15,12 +16,29 @@
 #include "aircraft/BodyPart.h"
 #include "aircraft/FlyingModel.h"
 #include "widgets/TextLabel.h"
+#include "world/WaterObject.h"
 #include "host/random/Random.h"
 
 namespace vx::test {
 namespace {
 
 bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Writes a frame of the shared window to the .tga file the variable names, if it is set.
+void keepPicture(const char* variable, const std::vector<uint32_t>& frame)
+{
+    const char* file = std::getenv(variable);
+    if (!file)
+        return;
+    vxtools::Picture p;
+    p.width = SHARED_WIDTH;
+    p.height = SHARED_HEIGHT;
+    p.bgra.resize(frame.size() * 4);
+    for (size_t i = 0; i < frame.size(); ++i)
+        for (int k = 0; k < 4; ++k)
+            p.bgra[i * 4 + k] = uint8_t(frame[i] >> (8 * k));
+    vxtools::writeFile(file, vxtools::encodeTga(p));
+}
 
 class WholeFlight : public FlightTest {
 protected:
@@ -110,16 +128,7 @@ TEST_F(WholeFlight, FramePictureShowsTheAircraftAndTheDials)
     const std::vector<uint32_t> withDials = readBackBuffer(*graphics);
 
     // FLIGHT_PICTURE=<file.tga> keeps the frame for a look.
-    if (const char* dump = std::getenv("FLIGHT_PICTURE")) {
-        vxtools::Picture p;
-        p.width = w;
-        p.height = h;
-        p.bgra.resize(size_t(w) * h * 4);
-        for (size_t i = 0; i < withDials.size(); ++i)
-            for (int k = 0; k < 4; ++k)
-                p.bgra[i * 4 + k] = uint8_t(withDials[i] >> (8 * k));
-        vxtools::writeFile(dump, vxtools::encodeTga(p));
-    }
+    keepPicture("FLIGHT_PICTURE", withDials);
     // Sky above the horizon.
     EXPECT_GT(countIn(plain, 0.0f, 0.0f, 1.0f, 0.1f, [&](uint32_t c) { return near(c, FIELD_SKY); }), w * h / 20);
     // The aircraft fills the middle of the chase view: pixels of neither sky nor grass.
@@ -144,6 +153,82 @@ TEST_F(WholeFlight, FramePictureShowsTheAircraftAndTheDials)
     EXPECT_GT(differs(0.73f, 0.75f, 0.805f, 0.85f), 200) << "roll dial";
     EXPECT_EQ(differs(0.545f, 0.75f, 0.725f, 0.99f), 0) << "no rotor dial on an aeroplane";
     EXPECT_EQ(differs(0.3f, 0.2f, 0.5f, 0.5f), 0);
+}
+
+// The shipped field flown through the program's own loader: each kind of
+// scenery taken out of the scene for one frame changes its part of the
+// flight's picture, seen from over the lake and from beside the clubhouse.
+TEST_F(WholeFlight, ShippedFieldFrameShowsSkyCloudsLakeTreesAndBuildings)
+{
+    namespace fs = std::filesystem;
+    fs::create_directory_symlink(fs::path(VOLANTRIX_CONTENT_DIR) / "landscapes/3d/Ridgefield",
+                                 install.path / "landscapes/3d/Ridgefield");
+    landscape3dNames = {"Ridgefield"};
+    landscape3dLoader = savedLoader;
+    settings.wind.strength = 0;
+    settings.singlePilot.dials = false;
+    SinglePilotFlightScreen& f = begin();
+    ASSERT_NE(f.scene, nullptr);
+    EXPECT_TRUE(f.scene->reflectionTargets.exist()) << "the flight made the water's reflection targets";
+    driver->frameMs = 20;
+    driver->frames(20);
+
+    const int w = SHARED_WIDTH, h = SHARED_HEIGHT;
+    const auto lookFrom = [&](const Vector3& eye, const Vector3& at) {
+        PilotView& view = f.scene->views[0];
+        const int mode = view.cameraMode;
+        view.viewMatrices[mode] = matrixLookAtLH(eye, at, {0, 1, 0});
+        view.cameraEye[mode] = eye;
+        view.cameraAt[mode] = at;
+        view.cameraDirection[mode] = vector3Normalize(at - eye);
+    };
+    const auto picture = [&] {
+        f.render();
+        return readBackBuffer(*graphics);
+    };
+    // Pixels of the band of rows y0..y1 (fractions) that change when the kind is out of the scene.
+    const auto changedWithout = [&](int type, float y0, float y1) {
+        const std::vector<uint32_t> with = picture();
+        std::vector<WorldObject*> taken;
+        for (WorldObject* o : std::vector<WorldObject*>(f.scene->objects)) {
+            if (o->objectType == type) {
+                f.scene->removeObject(o->objectIndex);
+                taken.push_back(o);
+            }
+        }
+        EXPECT_FALSE(taken.empty()) << objectTypeName(type);
+        const std::vector<uint32_t> without = picture();
+        for (WorldObject* o : taken)
+            f.scene->addObject(o);
+        int n = 0;
+        for (int y = int(y0 * h); y < int(y1 * h); ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = with[size_t(y) * w + x], b = without[size_t(y) * w + x];
+                for (int shift : {0, 8, 16})
+                    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 12) {
+                        ++n;
+                        break;
+                    }
+            }
+        return n;
+    };
+
+    // From the strip, looking up over the ridge.
+    lookFrom({0, 10, 0}, {0, 60, 150});
+    EXPECT_GT(changedWithout(SKY_DOME, 0.0f, 0.5f), w * h / 10) << "the sky dome";
+    EXPECT_GT(changedWithout(CLOUDS, 0.0f, 0.5f), w * h / 100) << "the clouds";
+    // Over the lake shore, looking down at the water and its copse.
+    lookFrom({-330, 35, -300}, {-430, -1, -420});
+    EXPECT_GT(changedWithout(WATER_REF, 0.3f, 1.0f), w * h / 50) << "the lake";
+    EXPECT_NE(f.scene->reflectiveWaters[0]->reflectionTexture, nullptr) << "the lake shows the reflection";
+    EXPECT_GT(changedWithout(TREE, 0.2f, 1.0f), w * h / 200) << "the trees";
+    keepPicture("FIELD_PICTURE", picture());
+    // Beside the strip, looking at the clubhouse.
+    lookFrom({20, 8, 10}, {-55, 3, -86});
+    EXPECT_GT(changedWithout(STANDARD, 0.3f, 0.7f), w * h / 200) << "the buildings";
+    keepPicture("FIELD_BUILDINGS_PICTURE", picture());
+    lookFrom({0, 10, 0}, {0, 60, 150});
+    keepPicture("FIELD_SKY_PICTURE", picture());
 }
 
 TEST_F(WholeFlight, SoakOfRandomSticksCrashesRestartsAndReloads)

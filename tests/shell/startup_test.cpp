@@ -218,6 +218,26 @@ TEST_F(Startup, FullScreenWithoutAModeFallsBackToAWindow)
     EXPECT_GT(s.general.windowW, 0);
 }
 
+TEST_F(Startup, FullScreenStartShowsTheWindowCursorOnTheDevice)
+{
+    store([](RegistryKey& key) {
+        key.writeBool("Windowed", false);
+        key.writeInt("Resolution", 0);
+    });
+    uint32_t cursorWidth = 0, cursorHeight = 0;
+    bool windowed = true;
+    config.firstScreen = [&] {
+        windowed = settings.general.windowed;
+        if (graphicsDevice && graphicsDevice->device())
+            graphicsDevice->device()->cursorSize(cursorWidth, cursorHeight);
+        return std::make_unique<OneFrameScreen>(firstRuns);
+    };
+    EXPECT_EQ(runSimulator(config), 0);
+    EXPECT_FALSE(windowed) << "the headless display lists a mode 0";
+    EXPECT_GT(cursorWidth, 0u);
+    EXPECT_GT(cursorHeight, 0u);
+}
+
 TEST_F(Startup, EarlyFailureSavesNothing)
 {
     fs::remove_all(content / "models" / "Trainer");

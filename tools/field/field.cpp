@@ -424,6 +424,40 @@ void writeCone(const std::string& dir)
     writeShapeFile(dir + "/cone.shp", {{{-r, 0, -r}, {r, h, r}}});
 }
 
+// The strip's painted markings, laid on the ground as a decal: threshold bars
+// at both ends, centre-line dashes and the helicopter pad's square.
+void writeMarkings(const FieldDesign& f, const std::string& dir)
+{
+    MeshParts p;
+    const std::uint32_t paint = p.material({0.95f, 0.95f, 0.92f});
+    auto patch = [&](float x0, float z0, float x1, float z1) {
+        auto at = [&](float x, float z) { return Vector3{x, f.height(x, z), z}; };
+        p.quad(at(x0, z0), at(x0, z1), at(x1, z1), at(x1, z0), {0, 1, 0}, paint);
+    };
+    for (const float end : {-1.0f, 1.0f})
+        for (int bar = 0; bar < 5; ++bar) {
+            const float z = -9.0f + 4.2f * float(bar);
+            patch(end * 146 - 4, z, end * 146 + 4, z + 1.4f);
+        }
+    for (float x = -120; x < 120; x += 20)
+        patch(x, -0.3f, x + 10, 0.3f);
+    for (const float side : {-1.0f, 1.0f}) {
+        patch(-6, -30 + side * 6 - 0.4f, 6, -30 + side * 6 + 0.4f);
+        patch(side * 6 - 0.4f, -36, side * 6 + 0.4f, -24);
+    }
+    check(vx::writeXFile(dir + "/markings.x", p.data) == 0, "markings.x");
+}
+
+// The lake's surface: soft ripples, a little darker where they trough.
+void writeStream(const std::string& dir)
+{
+    writeTga(dir + "/stream.tga", paint(256, 256, [](int x, int y) {
+                 const float n = tileFbm(x, y, 256, 8, 4, 191);
+                 const float v = 0.75f + 0.35f * n;
+                 return Pixel{0.20f * v, 0.36f * v, 0.46f * v, 1};
+             }));
+}
+
 void writeSkyPictures(const FieldDesign& f, const std::string& dir)
 {
     writeBmp(dir + "/dome.bmp", domeTexture(f));
@@ -627,6 +661,10 @@ void writeScene3D(const FieldDesign& f, const std::string& dir)
             o << " MASS 0.4 MOI 0.01 0.01 0.01 MAT 2\n";
         }
 
+    o << "\n// Markings on the strip\n";
+    baseBlock(o, "DECAL", 0, 0, "markings.x", {0, 0, 0}, 0, 1, 0, 0);
+    o << " OFF 1\n";
+
     o << "\n// Windmill and trees\n";
     baseBlock(o, "WINDMILL", 0, 0, "mill.x", f.windmillHub(), 0.6f, 1, 0, 1);
     o << " ROT 0 0 1 1.2\n";
@@ -688,6 +726,8 @@ int main(int argc, char** argv)
     writeTree(field3d);
     writeWindmill(design, field3d);
     writeCone(field3d);
+    writeMarkings(design, field3d);
+    writeStream(field3d);
     writeSounds(field3d + "/sounds");
     writeScene3D(design, field3d);
     writePhoto(design, photo);

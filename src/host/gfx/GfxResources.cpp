@@ -93,9 +93,11 @@ void packPixels(const uint32_t* argb, uint32_t count, GfxFormat format, uint8_t*
 
 void unpackPixels(const uint8_t* in, uint32_t count, GfxFormat format, uint32_t* argb)
 {
+    // The word only for 16-bit formats: an L8 row's last texel has no second byte.
+    const bool wordTexels = formatBytesPerPixel(format) == 2;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t a = 0xFF, r = 0, g = 0, b = 0;
-        const uint32_t w = uint32_t(in[0]) | uint32_t(in[1]) << 8;
+        const uint32_t w = wordTexels ? uint32_t(in[0]) | uint32_t(in[1]) << 8 : 0;
         switch (format) {
         case FMT_A8R8G8B8:
         case FMT_X8R8G8B8:

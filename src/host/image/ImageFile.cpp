@@ -2,6 +2,7 @@
 
 #include "host/files/ByteOrder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <iterator>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 namespace vx {
@@ -23,6 +25,36 @@ bool sizeAllowed(uint64_t w, uint64_t h)
 } // namespace
 
 // ---- BMP ----------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t BMP_RGB = 0, BMP_BITFIELDS = 3, BMP_ALPHABITFIELDS = 6;
+
+// One channel of a bit-field pixel: a run of 1 to 8 bits, scaled to 8.
+struct BmpChannel {
+    uint32_t mask = 0, shift = 0, max = 0;
+
+    bool set(uint32_t m)
+    {
+        mask = m;
+        if (m == 0)
+            return true;
+        shift = uint32_t(__builtin_ctz(m));
+        const uint32_t run = m >> shift;
+        if ((run & (run + 1)) != 0 || run > 0xFF)
+            return false;
+        max = run;
+        return true;
+    }
+    uint32_t read(uint32_t pixel, uint32_t absent) const
+    {
+        if (mask == 0)
+            return absent;
+        return (((pixel & mask) >> shift) * 255 + max / 2) / max;
+    }
+};
+
+} // namespace
 
 GfxResult decodeBmp(const uint8_t* data, size_t size, Image& out)
 {
@@ -41,24 +73,42 @@ GfxResult decodeBmp(const uint8_t* data, size_t size, Image& out)
     const int64_t height = topDown ? -int64_t(rawHeight) : rawHeight;
     if (planes != 1 || width <= 0 || !sizeAllowed(uint64_t(width), uint64_t(height)))
         return GFXERR_INVALIDDATA;
-    if (!(compression == 0 || (compression == 3 && bits == 32)) || (bits != 8 && bits != 24 && bits != 32))
+    const bool bitFields = compression == BMP_BITFIELDS || compression == BMP_ALPHABITFIELDS;
+    if (!(compression == BMP_RGB || (bitFields && bits == 32)) || (bits != 8 && bits != 24 && bits != 32))
         return GFXERR_INVALIDDATA;
+    // Plain 32-bit bitmaps are BGR with an unused byte; bit-field ones say
+    // where each channel lies, in the header (version 2 and later) or in the
+    // words after a 40-byte one.
+    BmpChannel red, green, blue, alpha;
+    uint64_t headerEnd = 14 + uint64_t(headerSize);
+    if (bits == 32 && !bitFields) {
+        red.set(0x00FF0000u), green.set(0x0000FF00u), blue.set(0x000000FFu);
+    } else if (bitFields) {
+        const uint32_t maskCount = compression == BMP_ALPHABITFIELDS || headerSize >= 56 ? 4 : 3;
+        headerEnd = std::max<uint64_t>(headerEnd, 54 + maskCount * 4);
+        if (headerEnd > size)
+            return GFXERR_INVALIDDATA;
+        const uint32_t r = readLe32(data + 54), g = readLe32(data + 58), b = readLe32(data + 62);
+        const uint32_t a = maskCount == 4 ? readLe32(data + 66) : 0;
+        if (!red.set(r) || !green.set(g) || !blue.set(b) || !alpha.set(a) || r == 0 || g == 0 || b == 0 ||
+            (r & g) || (r & b) || (g & b) || (a & (r | g | b)))
+            return GFXERR_INVALIDDATA;
+    }
     uint32_t palette[256] = {};
     if (bits == 8) {
         if (paletteCount == 0)
             paletteCount = 256;
         if (paletteCount > 256)
             return GFXERR_INVALIDDATA;
-        const uint64_t paletteAt = 14 + uint64_t(headerSize) + (compression == 3 ? 12 : 0);
-        if (paletteAt + uint64_t(paletteCount) * 4 > size)
+        if (headerEnd + uint64_t(paletteCount) * 4 > size)
             return GFXERR_INVALIDDATA;
         for (uint32_t i = 0; i < paletteCount; ++i) {
-            const uint8_t* e = data + paletteAt + i * 4;
+            const uint8_t* e = data + headerEnd + i * 4;
             palette[i] = 0xFF000000u | uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
         }
     }
     const uint64_t stride = ((uint64_t(width) * bits + 31) / 32) * 4;
-    if (pixelOffset < 14 + headerSize || uint64_t(pixelOffset) + stride * uint64_t(height) > size)
+    if (pixelOffset < headerEnd || uint64_t(pixelOffset) + stride * uint64_t(height) > size)
         return GFXERR_INVALIDDATA;
     out.width = uint32_t(width);
     out.height = uint32_t(height);
@@ -70,10 +120,12 @@ GfxResult decodeBmp(const uint8_t* data, size_t size, Image& out)
         for (int32_t x = 0; x < width; ++x) {
             if (bits == 8) {
                 dst[x] = src[x] < paletteCount ? palette[src[x]] : 0xFF000000u;
-            } else {
-                const uint8_t* p = src + x * (bits / 8);
-                // 32-bit bitmaps keep no meaningful alpha.
+            } else if (bits == 24) {
+                const uint8_t* p = src + x * 3;
                 dst[x] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            } else {
+                const uint32_t p = readLe32(src + x * 4);
+                dst[x] = alpha.read(p, 0xFF) << 24 | red.read(p, 0) << 16 | green.read(p, 0) << 8 | blue.read(p, 0);
             }
         }
     }
@@ -98,14 +150,17 @@ GfxResult decodeTga(const uint8_t* data, size_t size, Image& out)
         return GFXERR_INVALIDDATA;
     const uint32_t bpp = bits / 8;
     const uint64_t count = uint64_t(width) * height;
+    // What the data can hold at most, checked before the pixels are made: a
+    // packet of 1 + bpp bytes covers at most 128 pixels.
+    const uint64_t available = size - at;
+    if (type == 2 ? count * bpp > available : count > available / (1 + bpp) * 128)
+        return GFXERR_INVALIDDATA;
     std::vector<uint32_t> pixels(count);
     auto readPixel = [&](const uint8_t* p) {
         const uint32_t a = bpp == 4 ? p[3] : 0xFF;
         return a << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
     };
     if (type == 2) {
-        if (at + count * bpp > size)
-            return GFXERR_INVALIDDATA;
         for (uint64_t i = 0; i < count; ++i)
             pixels[i] = readPixel(data + at + i * bpp);
     } else {
@@ -134,42 +189,109 @@ GfxResult decodeTga(const uint8_t* data, size_t size, Image& out)
     }
     out.width = width;
     out.height = height;
-    // Bit 5 of the descriptor marks the top row first; otherwise rows run upwards.
-    if (descriptor & 0x20) {
-        out.pixels = std::move(pixels);
-    } else {
-        out.pixels.resize(count);
-        for (uint32_t y = 0; y < height; ++y)
-            std::memcpy(&out.pixels[uint64_t(y) * width], &pixels[uint64_t(height - 1 - y) * width], width * 4);
+    // Bit 5 of the descriptor marks the top row first, bit 4 the right column
+    // first; otherwise rows run upwards from the left.
+    const bool topFirst = descriptor & 0x20, rightFirst = descriptor & 0x10;
+    out.pixels.resize(count);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint32_t* src = &pixels[uint64_t(topFirst ? y : height - 1 - y) * width];
+        uint32_t* dst = &out.pixels[uint64_t(y) * width];
+        if (rightFirst)
+            std::reverse_copy(src, src + width, dst);
+        else
+            std::copy(src, src + width, dst);
     }
     return GFX_OK;
 }
 
 // ---- PNG ----------------------------------------------------------------------
 
+namespace {
+
+struct PngSource {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t length)
+{
+    PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->at)
+        png_error(png, "read past the end");
+    std::memcpy(out, source->data + source->at, length);
+    source->at += length;
+}
+
+void pngFail(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void pngQuiet(png_structp, png_const_charp) {}
+
+} // namespace
+
+// The regular decoder rather than the simplified one: that one gets interlaced
+// 16-bit files wrong and converts by the gamma chunk, while textures take the
+// stored samples as every other format gives them.
 GfxResult decodePng(const uint8_t* data, size_t size, Image& out)
 {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
         return GFXERR_INVALIDDATA;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size))
-        return GFXERR_INVALIDDATA;
-    if (!sizeAllowed(image.width, image.height)) {
-        png_image_free(&image);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
+    if (!png)
+        return GFX_E_OUTOFMEMORY;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return GFX_E_OUTOFMEMORY;
+    }
+    PngSource source{data, size, 0};
+    // Only plain data lives across the jump; the pixels are written through a pointer.
+    std::vector<uint32_t>* pixels = new std::vector<uint32_t>();
+    std::vector<png_bytep>* rows = new std::vector<png_bytep>();
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        delete pixels;
+        delete rows;
         return GFXERR_INVALIDDATA;
     }
+    png_set_read_fn(png, &source, pngRead);
+    png_read_info(png, info);
+    const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    if (!sizeAllowed(w, h))
+        png_error(png, "size");
+    const int colourType = png_get_color_type(png, info);
+    if (png_get_bit_depth(png, info) == 16)
+        png_set_scale_16(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
     // BGRA bytes are 0xAARRGGBB words on a little-endian machine.
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<uint32_t> pixels(uint64_t(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return GFXERR_INVALIDDATA;
-    }
-    out.width = image.width;
-    out.height = image.height;
-    out.pixels = std::move(pixels);
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(w) * 4)
+        png_error(png, "layout");
+    pixels->assign(uint64_t(w) * h, 0);
+    rows->resize(h);
+    for (uint32_t y = 0; y < h; ++y)
+        (*rows)[y] = reinterpret_cast<png_bytep>(pixels->data() + uint64_t(y) * w);
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    out.width = w;
+    out.height = h;
+    out.pixels = std::move(*pixels);
+    delete pixels;
+    delete rows;
     return GFX_OK;
 }
 
@@ -187,7 +309,13 @@ void jpegFail(j_common_ptr info)
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-void jpegQuiet(j_common_ptr, int) {}
+// libjpeg pads a file that ends early with an end marker and only warns; a
+// truncated picture is refused like every other damaged file.
+void jpegWarning(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        jpegFail(info);
+}
 
 } // namespace
 
@@ -199,7 +327,7 @@ GfxResult decodeJpeg(const uint8_t* data, size_t size, Image& out)
     JpegError error;
     info.err = jpeg_std_error(&error.base);
     error.base.error_exit = jpegFail;
-    error.base.emit_message = jpegQuiet;
+    error.base.emit_message = jpegWarning;
     // Only plain data lives across the jump; the pixels are written through a pointer.
     std::vector<uint32_t>* pixels = new std::vector<uint32_t>();
     std::vector<uint8_t>* row = new std::vector<uint8_t>();
