@@ -7,7 +7,6 @@
 #include "platform/Renderer.h"
 #include "world/SceneBase.h"
 #include "world/ShadowRasterizer.h"
-#include "world/ShadowTextureSet.h"
 
 namespace vx {
 
@@ -114,28 +113,24 @@ void BodyPart::drawLightMapPass(Renderer* renderer)
 
 void BodyPart::renderShadowTexture(Renderer* renderer)
 {
-    if (hide || !shadowSet || lodLevel < 0 || lodLevel >= ShadowTextureSet::LEVELS ||
-        shadowSet->levelDrawn[std::size_t(lodLevel)])
+    if (hide)
         return;
     // A loose body casts only its own silhouette.
     if (!owner) {
         WorldObject::renderShadowTexture(renderer);
         return;
     }
-    ShadowRasterizer* rasterizer = shadowSet->rasterizers[std::size_t(lodLevel)].get();
-    Matrix view, projection;
-    if (!rasterizer || !shadowLightCamera(view, projection))
+    Matrix toTexels;
+    ShadowRasterizer* rasterizer = beginShadowLevel(toTexels);
+    if (!rasterizer)
         return;
-    const Matrix toTexels = matrixMultiply(matrixMultiply(view, projection), shadowTexelMapping(rasterizer->size()));
-    rasterizer->clearMask();
     for (int i = 0; i < owner->numParts; ++i) {
         const BodyPart* part = owner->parts[i];
         if (!part || part->detached || part->lodLevel < 0 || !part->model)
             continue;
         rasterizer->rasterizeMesh(part->model, matrixMultiply(part->worldMatrix, toTexels), twoSided);
     }
-    shadowSet->levelDrawn[std::size_t(lodLevel)] = 1;
-    shadowSet->writeLevel(lodLevel);
+    finishShadowLevel();
 }
 
 } // namespace vx

@@ -101,7 +101,6 @@ void EnvironmentTargets::release()
 void SceneBase::createDeviceTargets(Renderer* renderer)
 {
     shadowReceiverBatch.createReceiverBuffer(renderer ? renderer->device() : nullptr);
-    createReflectionTargets(renderer);
     createEnvironmentCubeTargets(renderer);
     createEnvironmentTextureTargets(renderer);
 }

@@ -104,7 +104,8 @@ public:
     void renderEnvironmentMap(Renderer* renderer, const Vector3& position);
     void renderEnvironmentTexture(Renderer* renderer, const Vector3& position, const Vector3& towards,
                                   const Vector3& up);
-    // The receiver batch, the reflection targets and the environment targets of this device.
+    // The shadow receiver batch and the environment targets of this device
+    // (the flight makes the reflection targets once the landscape is loaded).
     void createDeviceTargets(Renderer* renderer);
     // A picture of the surroundings as the environment texture, where no
     // target renders one (a photographic landscape); none when it does not load.

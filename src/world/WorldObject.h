@@ -19,6 +19,7 @@ class Mesh;
 class Renderer;
 class CollisionModel;
 class ShadowTextureSet;
+class ShadowRasterizer;
 class SceneBase;
 
 class WorldObject {
@@ -107,6 +108,14 @@ public:
     std::uint8_t terrainFlag = 1;
     float terrainValue = 0;
     std::uint8_t savedInScene = 1;
+
+protected:
+    // The current shadow level's rasteriser with its mask cleared, and the
+    // matrix from world space onto its texels; null when the level needs no
+    // rendering in this pass or there is no shadow to project.
+    ShadowRasterizer* beginShadowLevel(Matrix& worldToTexels);
+    // Marks the level rendered and writes its mask into its texture.
+    void finishShadowLevel();
 
 private:
     void attachModel(Mesh* mesh);

@@ -123,19 +123,33 @@ bool WorldObject::shadowLightCamera(Matrix& view, Matrix& projection) const
     return true;
 }
 
-void WorldObject::renderShadowTexture(Renderer*)
+ShadowRasterizer* WorldObject::beginShadowLevel(Matrix& worldToTexels)
 {
     if (!shadowSet || lodLevel < 0 || lodLevel >= ShadowTextureSet::LEVELS || shadowSet->levelDrawn[lodLevel])
-        return;
+        return nullptr;
     ShadowRasterizer* rasterizer = shadowSet->rasterizers[std::size_t(lodLevel)].get();
     Matrix view, projection;
     if (!rasterizer || !shadowLightCamera(view, projection))
-        return;
-    const Matrix toTexels = matrixMultiply(matrixMultiply(view, projection), shadowTexelMapping(rasterizer->size()));
+        return nullptr;
+    worldToTexels = matrixMultiply(matrixMultiply(view, projection), shadowTexelMapping(rasterizer->size()));
     rasterizer->clearMask();
-    rasterizer->rasterizeMesh(model, matrixMultiply(worldMatrix, toTexels), twoSided);
+    return rasterizer;
+}
+
+void WorldObject::finishShadowLevel()
+{
     shadowSet->levelDrawn[std::size_t(lodLevel)] = 1;
     shadowSet->writeLevel(lodLevel);
+}
+
+void WorldObject::renderShadowTexture(Renderer*)
+{
+    Matrix toTexels;
+    ShadowRasterizer* rasterizer = beginShadowLevel(toTexels);
+    if (!rasterizer)
+        return;
+    rasterizer->rasterizeMesh(model, matrixMultiply(worldMatrix, toTexels), twoSided);
+    finishShadowLevel();
 }
 
 void WorldObject::drawReceivedShadows(Renderer* renderer)
