@@ -168,18 +168,43 @@ void BM_FlightFigures(benchmark::State& state, const char* name)
         f = test.measureAll();
     }
     if (f.helicopter) {
-        state.counters["hover_collective"] = f.hoverCollective;
-        state.counters["hover_shaft_W"] = f.hoverShaftPower;
-        state.counters["rotor_rad_s"] = f.rotorSpeed;
+        state.counters["hover_collective"] = f.hoverCollective.value;
+        state.counters["hover_shaft_W"] = f.hoverShaftPower.value;
+        state.counters["rotor_rad_s"] = f.rotorSpeed.value;
     } else {
-        state.counters["glide_ratio"] = f.glideRatio;
-        state.counters["min_sink_m_s"] = f.minimumSink;
-        state.counters["stall_m_s"] = f.stallSpeed;
+        state.counters["glide_ratio"] = f.glideRatio.value;
+        state.counters["min_sink_m_s"] = f.minimumSink.value;
+        state.counters["stall_m_s"] = f.stallSpeed.value;
         if (f.powered)
-            state.counters["top_speed_m_s"] = f.levelTopSpeed;
+            state.counters["top_speed_m_s"] = f.levelTopSpeed.value;
     }
     if (f.powered)
-        state.counters["climb_m_s"] = f.climbRate;
+        state.counters["climb_m_s"] = f.climbRate.value;
+}
+
+// What the flighttest tool does for the four shipped aircraft: every run of
+// each, in one go; its wall time is the tool's.
+void BM_FlighttestShippedAircraft(benchmark::State& state)
+{
+    const std::string shipped = std::string(VOLANTRIX_CONTENT_DIR) + "/models";
+    int unsteady = 0;
+    for (auto _ : state) {
+        unsteady = 0;
+        for (const char* name : {"Glider", "Trainer", "ParkFlyer", "Helicopter"}) {
+            FlightTest test;
+            if (test.load(shipped, name) != 0) {
+                state.SkipWithError("a shipped aircraft does not load");
+                return;
+            }
+            const FlightFigures f = test.measureAll();
+            const std::vector<const Figure*> measured = f.helicopter
+                ? std::vector<const Figure*>{&f.hoverCollective, &f.hoverShaftPower, &f.climbRate}
+                : std::vector<const Figure*>{&f.glideRatio, &f.minimumSink, &f.stallSpeed};
+            for (const Figure* figure : measured)
+                unsteady += !figure->steady();
+        }
+    }
+    state.counters["unsteady_figures"] = unsteady;
 }
 
 BENCHMARK(BM_TrainerCruise)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -189,6 +214,7 @@ BENCHMARK(BM_EightTrainers)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Repo
 BENCHMARK_CAPTURE(BM_FlightFigures, glider, "TestGlider")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_FlightFigures, trainer, "TestTrainer")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_FlightFigures, helicopter, "TestHeli")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlighttestShippedAircraft)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 } // namespace vx

@@ -1,6 +1,7 @@
 // One full scene pass at 1024 x 768 on whatever GL driver is present
 // (llvmpipe when headless): 10,000 static boxes on a 100 x 100 grid over a
-// ground square, seen from its edge, under the sun and fog. Reported in ms per
+// ground square, seen from its edge, under the sun and fog, culled one by one
+// (argument 0) or through the culling tree (argument 1). Reported in ms per
 // frame (clear, pass and present), with the draw calls and the objects drawn
 // per frame as counters.
 
@@ -8,6 +9,7 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/Mesh.h"
 #include "platform/Renderer.h"
+#include "world/ObjectTreeNode.h"
 #include "world/SceneBase.h"
 #include "world/WorldObject.h"
 
@@ -41,25 +43,43 @@ struct CountedObject : WorldObject {
     long* drawn;
 };
 
+// A hidden 1024 x 768 window with its device and renderer; false (the
+// benchmark skipped) when the driver cannot make them.
+struct BenchDevice {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<GraphicsDevice> graphics;
+    std::unique_ptr<Renderer> renderer;
+
+    bool open(benchmark::State& state)
+    {
+        WindowConfig config;
+        config.title = "render bench";
+        config.width = 1024;
+        config.height = 768;
+        config.visible = false;
+        window = Window::create(config);
+        if (!window) {
+            state.SkipWithError("no window");
+            return false;
+        }
+        graphics = std::make_unique<GraphicsDevice>(window.get());
+        if (graphics->initDirect3D() != GFX_OK || graphics->createDevice(false, 0, 0, true, false) != GFX_OK) {
+            state.SkipWithError("no graphics device");
+            return false;
+        }
+        renderer = std::make_unique<Renderer>(graphics.get());
+        renderer->setProjectionTransform(matrixPerspectiveFovLH(0.7853982f, 1024.0f / 768.0f, 0.2f, 10000.0f));
+        return true;
+    }
+};
+
 void BM_ScenePassTenThousandStaticObjects(benchmark::State& state)
 {
-    WindowConfig config;
-    config.title = "render bench";
-    config.width = 1024;
-    config.height = 768;
-    config.visible = false;
-    std::unique_ptr<Window> window = Window::create(config);
-    if (!window) {
-        state.SkipWithError("no window");
+    BenchDevice bench;
+    if (!bench.open(state))
         return;
-    }
-    auto graphics = std::make_unique<GraphicsDevice>(window.get());
-    if (graphics->initDirect3D() != GFX_OK || graphics->createDevice(false, 0, 0, true, false) != GFX_OK) {
-        state.SkipWithError("no graphics device");
-        return;
-    }
-    auto renderer = std::make_unique<Renderer>(graphics.get());
-    renderer->setProjectionTransform(matrixPerspectiveFovLH(0.7853982f, 1024.0f / 768.0f, 0.2f, 10000.0f));
+    std::unique_ptr<GraphicsDevice>& graphics = bench.graphics;
+    std::unique_ptr<Renderer>& renderer = bench.renderer;
 
     long calls = 0, drawn = 0;
     {
@@ -82,6 +102,8 @@ void BM_ScenePassTenThousandStaticObjects(benchmark::State& state)
                 scene->addObject(o);
             }
         }
+        if (state.range(0) == 1)
+            scene->buildObjectTree();
         const Vector3 eye{0, 20, origin - 30};
         const Vector3 at{0, 0, 0};
         const Vector3 direction = vector3Normalize(at - eye);
@@ -107,6 +129,57 @@ void BM_ScenePassTenThousandStaticObjects(benchmark::State& state)
     graphics.reset();
 }
 
+
+// The culling step of that pass alone, on the CPU: every object's marks
+// cleared, then each object tested on its own (argument 0) or the culling
+// tree walked (argument 1).
+void BM_CullTenThousandStaticObjects(benchmark::State& state)
+{
+    BenchDevice bench;
+    if (!bench.open(state))
+        return;
+    std::unique_ptr<GraphicsDevice>& graphics = bench.graphics;
+    std::unique_ptr<Renderer>& renderer = bench.renderer;
+    {
+        std::unique_ptr<Mesh> box = test::boxMesh(renderer.get(), 1.0f, 0.8f, 0.7f, 0.6f);
+        auto scene = std::make_unique<SceneBase>(SceneSetup{});
+        const float origin = -0.5f * (GRID - 1) * SPACING;
+        for (int row = 0; row < GRID; ++row) {
+            for (int column = 0; column < GRID; ++column) {
+                auto* o = new WorldObject(box.get());
+                o->position = {origin + column * SPACING, 1, origin + row * SPACING};
+                o->updateTransform();
+                o->scene = scene.get();
+                scene->addObject(o);
+            }
+        }
+        const bool tree = state.range(0) == 1;
+        if (tree)
+            scene->buildObjectTree();
+        renderer->setViewTransform(matrixLookAtLH({0, 20, origin - 30}, {0, 0, 0}, {0, 1, 0}));
+        renderer->updateFrustumWithFarPlane(scene->cullingDistance);
+        long visible = 0;
+        for (auto _ : state) {
+            for (WorldObject* o : scene->objects)
+                o->frustumVisible = o->frustumDone = 0;
+            if (tree) {
+                scene->objectTree->cullTreeToFrustum(renderer.get());
+            } else {
+                for (WorldObject* o : scene->objects)
+                    o->cullToFrustum(renderer.get());
+            }
+            benchmark::ClobberMemory();
+        }
+        for (WorldObject* o : scene->objects)
+            visible += o->frustumVisible;
+        state.counters["visible"] = static_cast<double>(visible);
+        scene.reset();
+    }
+    renderer.reset();
+    graphics.reset();
+}
+
 } // namespace
 
-BENCHMARK(BM_ScenePassTenThousandStaticObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScenePassTenThousandStaticObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CullTenThousandStaticObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

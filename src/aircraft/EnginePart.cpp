@@ -9,6 +9,7 @@
 #include "aircraft/EngineSound.h"
 #include "aircraft/FlyingModel.h"
 #include "aircraft/FuelTankPart.h"
+#include "world/ParticleEmitter.h"
 
 namespace vx {
 
@@ -93,6 +94,8 @@ FuelTankPart* EnginePart::linkedTank()
 
 void EnginePart::startEngine()
 {
+    if (emitter)
+        emitter->scene = scene;
     if (!running && kind != ENGINE_ELECTRIC && kind != ENGINE_ROCKET &&
         vector3Length(getBodyLinearVelocity()) > MAX_START_SPEED) {
         if (owner)
@@ -135,6 +138,8 @@ void EnginePart::stepPart(float dt)
     }
 
     float t = kind == ENGINE_ROCKET ? 1.0f : throttle();
+    if (running && emitter && (kind == ENGINE_PISTON || kind == ENGINE_FIXED_THROTTLE || kind == ENGINE_ROCKET))
+        emitSmoke(t);
     if (running && kind == ENGINE_ROCKET) {
         stepRocket(dt);
         return;
@@ -166,6 +171,22 @@ void EnginePart::stepPart(float dt)
         if (dBodyID main = owner->mainBodyId())
             dBodyEnable(main);
     }
+}
+
+void EnginePart::emitSmoke(float t)
+{
+    const float f = 0.5f + 0.5f * t;
+    const Vector3 ejection = vector3TransformNormal(exhaustDirectionLocal * smokeVel - localVelocity, worldMatrix);
+    const float speed = vector3Length(ejection);
+    emitter->setSpeedRange(0.1f * speed, speed);
+    emitter->setEmitDirection(ejection, 0, smokeCone);
+    emitter->boundCentre =
+        vector3TransformCoord(vector3TransformCoord(exhaustPosition - offset, inverseOrientation), worldMatrix);
+    emitter->setLifeRange(f * smokeAge, f * smokeAge);
+    emitter->startSizeMin = emitter->startSizeMax = f * smokeScale;
+    emitter->endSizeMin = emitter->endSizeMax = f * smokeRate;
+    emitter->scene = scene;
+    emitter->emitParticle();
 }
 
 void EnginePart::stepRocket(float dt)
@@ -333,6 +354,20 @@ int EnginePart::readPartBlock(std::istream& in, Renderer* renderer, FlyingModel*
         return MODEL_FILE_ERROR;
     deriveEngine(horsepower, rpm);
     exhaustDirectionLocal = vector3TransformNormal(exhaustDirection, inverseOrientation);
+    emitter.reset();
+    if (smokeOn) {
+        emitter = std::make_unique<ParticleEmitter>();
+        emitter->scene = scene;
+        emitter->emissionPeriod = 0;
+        emitter->startSizeMin = emitter->startSizeMax = smokeScale;
+        emitter->endSizeMin = emitter->endSizeMax = smokeRate;
+        emitter->setLifeRange(smokeAge, smokeAge);
+        emitter->fadeFraction = smokeFade;
+        emitter->damping = smokeDamping;
+        emitter->setSpeedRange(smokeVel, smokeVel);
+        emitter->gravity = Vector3(0, 0.01f, 0);
+        emitter->createBillboard(kind == ENGINE_ROCKET ? "rocketSmoke.tga" : "smoke.tga", renderer);
+    }
     return 0;
 }
 

@@ -5,12 +5,14 @@
 // turbines push the part along its own y axis.
 
 #include <iosfwd>
+#include <memory>
 
 #include "aircraft/BodyPart.h"
 
 namespace vx {
 
 class FuelTankPart;
+class ParticleEmitter;
 
 enum EngineKind : int {
     ENGINE_PISTON = 1,
@@ -94,6 +96,8 @@ public:
     Vector3 exhaustPosition;
     Vector3 exhaustDirection{0, 0, -1};
     Vector3 exhaustDirectionLocal{0, 0, -1};
+    // Made by the reader when smoke is on; emits only when the running engine asks.
+    std::unique_ptr<ParticleEmitter> emitter;
 
     bool clutch = false;
     bool bearing = false;
@@ -101,6 +105,7 @@ public:
 private:
     void stepRocket(float dt);
     void stepTurbine(float dt, float t);
+    void emitSmoke(float t);
     void stopRunning();
 };
 

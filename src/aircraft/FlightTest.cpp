@@ -7,6 +7,7 @@
 #include "aircraft/FlyingModel.h"
 #include "aircraft/RotorPart.h"
 #include "host/files/Files.h"
+#include "host/random/Random.h"
 #include "world/GroundModel.h"
 #include "world/Scene.h"
 #include "world/SceneSetup.h"
@@ -24,9 +25,36 @@ constexpr float GROUND_CLEARANCE = 10.0f;
 // Sine of the nose-up attitude the climb run holds.
 constexpr float CLIMB_ATTITUDE = 0.15f;
 
+// A glide is measured over at least this long, or it ended on the ground.
+constexpr float MIN_MEASURED = 5.0f;
+
 int steps(float seconds) { return static_cast<int>(std::lround(seconds / FlightTest::STEP)); }
 
+// Two halves of a measured part agree when they differ by less than the
+// fraction of their mean plus a floor for figures near zero.
+bool agree(float a, float b, float fraction, float floor)
+{
+    return std::fabs(a - b) <= fraction * 0.5f * std::fabs(a + b) + floor;
+}
+
+Figure figure(float value, RunEnd end) { return Figure{value, end}; }
+
 } // namespace
+
+const char* runEndName(RunEnd end)
+{
+    switch (end) {
+    case RUN_STEADY:
+        return "steady";
+    case RUN_DIVERGED:
+        return "diverged";
+    case RUN_GROUND:
+        return "hit the ground";
+    case RUN_UNSTEADY:
+        return "not steady";
+    }
+    return "?";
+}
 
 FlightTest::FlightTest() = default;
 
@@ -34,6 +62,9 @@ FlightTest::~FlightTest() = default;
 
 int FlightTest::load(const std::string& modelsFolder, const std::string& name)
 {
+    // Every run of a loaded model starts from the same random numbers, so a
+    // figure never depends on what ran before it.
+    seedRandom(1);
     // The previous scene goes first: it takes the physics world with it.
     model = nullptr;
     scene.reset();
@@ -128,35 +159,50 @@ GlideRun FlightTest::glide(float seconds, float elevator)
     launch(LAUNCH_HEIGHT, 12.0f, false);
     setChannel(1, elevator);
     const int total = steps(seconds);
-    // The first third settles the launch transient; the rest is measured.
+    // The first third settles the launch transient; the rest is measured in two halves.
     const int settle = total / 3;
-    Vector3 start;
-    double speedSum = 0;
+    const int half = settle + (total - settle) / 2;
+    Vector3 start, middle;
+    double speedSum[2] = {0, 0}, path[2] = {0, 0};
+    int counted[2] = {0, 0};
     int done = 0;
     // A steep glide may reach the ground first: measured up to there.
     while (done < total && !(done > settle && position().y < GROUND_CLEARANCE)) {
         step();
         if (outOfBounds()) {
             run.diverged = true;
+            run.end = RUN_DIVERGED;
             return run;
         }
         if (done == settle)
             start = position();
-        if (done > settle)
-            speedSum += vector3Length(velocity());
+        if (done == half)
+            middle = position();
+        if (done > settle) {
+            const int h = done > half ? 1 : 0;
+            const Vector3 v = velocity();
+            speedSum[h] += vector3Length(v);
+            path[h] += std::sqrt(v.x * v.x + v.z * v.z) * STEP;
+            ++counted[h];
+        }
         ++done;
     }
-    if (done <= settle + 1) {
-        run.diverged = true;
+    const int measured = counted[0] + counted[1];
+    if (measured < steps(MIN_MEASURED) || counted[1] == 0) {
+        run.end = done < total ? RUN_GROUND : RUN_UNSTEADY;
         return run;
     }
     const Vector3 end = position();
-    const float measured = static_cast<float>(done - settle - 1) * STEP;
     const float drop = start.y - end.y;
-    const float dx = end.x - start.x, dz = end.z - start.z;
-    run.glideRatio = drop > 0 ? std::sqrt(dx * dx + dz * dz) / drop : 0.0f;
-    run.sinkRate = drop / measured;
-    run.airspeed = static_cast<float>(speedSum / (done - settle - 1));
+    run.glideRatio = drop > 0 ? static_cast<float>(path[0] + path[1]) / drop : 0.0f;
+    run.sinkRate = drop / (static_cast<float>(measured) * STEP);
+    run.airspeed = static_cast<float>((speedSum[0] + speedSum[1]) / measured);
+    const float sink0 = (start.y - middle.y) / (static_cast<float>(counted[0]) * STEP);
+    const float sink1 = (middle.y - end.y) / (static_cast<float>(counted[1]) * STEP);
+    const float speed0 = static_cast<float>(speedSum[0] / counted[0]);
+    const float speed1 = static_cast<float>(speedSum[1] / counted[1]);
+    if (!(drop > 0) || !agree(sink0, sink1, 0.2f, 0.05f) || !agree(speed0, speed1, 0.1f, 0.2f))
+        run.end = RUN_UNSTEADY;
     return run;
 }
 
@@ -166,7 +212,8 @@ PoweredRun FlightTest::powered(float seconds, bool level)
     launch(LAUNCH_HEIGHT, 12.0f, true);
     const int total = steps(seconds);
     const int settle = total / 2;
-    float startHeight = 0;
+    const int half = settle + (total - settle) / 2;
+    float startHeight = 0, midHeight = 0, midSpeed = 0;
     float integral = 0;
     float previousRoll = roll();
     for (int i = 0; i < total; ++i) {
@@ -183,13 +230,22 @@ PoweredRun FlightTest::powered(float seconds, bool level)
         step();
         if (outOfBounds()) {
             run.diverged = true;
+            run.end = RUN_DIVERGED;
             return run;
         }
         if (i == settle)
             startHeight = position().y;
+        if (i == half) {
+            midHeight = position().y;
+            midSpeed = vector3Length(velocity());
+        }
     }
     run.airspeed = vector3Length(velocity());
     run.climbRate = (position().y - startHeight) / (static_cast<float>(total - settle - 1) * STEP);
+    const float climb0 = (midHeight - startHeight) / (static_cast<float>(half - settle) * STEP);
+    const float climb1 = (position().y - midHeight) / (static_cast<float>(total - half - 1) * STEP);
+    if (!agree(climb0, climb1, 0.25f, 0.3f) || !agree(midSpeed, run.airspeed, 0.1f, 0.3f))
+        run.end = RUN_UNSTEADY;
     return run;
 }
 
@@ -288,14 +344,33 @@ HoverRun FlightTest::hover(float seconds)
 {
     spinUp();
     HoverRun run = holdHover(seconds, HOVER_HEIGHT);
-    // Full collective from the hover.
+    // Full collective from the hover, the disc held level by the cyclic; two
+    // seconds to settle into the climb, three measured.
     setChannel(ServoMixer::CHANNEL_THROTTLE, 1.0f);
-    for (int i = 0; i < steps(2.0f); ++i)
+    const int settle = steps(2.0f), measured = steps(3.0f);
+    float startHeight = 0, midHeight = 0;
+    run.climbEnd = RUN_STEADY;
+    for (int i = 0; i < settle + measured; ++i) {
+        const float r = roll(), q = pitch();
+        setChannel(0, 3.0f * r + 30.0f * (r - previousRoll));
+        setChannel(1, 3.0f * q + 30.0f * (q - previousPitch));
+        previousRoll = r;
+        previousPitch = q;
         step();
-    const float startHeight = position().y;
-    for (int i = 0; i < steps(3.0f); ++i)
-        step();
-    run.climbRate = (position().y - startHeight) / 3.0f;
+        if (std::fabs(roll()) > 0.8f || std::fabs(pitch()) > 0.8f || !std::isfinite(position().y)) {
+            run.climbEnd = RUN_DIVERGED;
+            return run;
+        }
+        if (i == settle - 1)
+            startHeight = position().y;
+        if (i == settle + measured / 2 - 1)
+            midHeight = position().y;
+    }
+    const float seconds3 = static_cast<float>(measured) * STEP;
+    run.climbRate = (position().y - startHeight) / seconds3;
+    const float climb0 = (midHeight - startHeight) / (seconds3 / 2), climb1 = (position().y - midHeight) / (seconds3 / 2);
+    if (!agree(climb0, climb1, 0.3f, 0.3f))
+        run.climbEnd = RUN_UNSTEADY;
     return run;
 }
 
@@ -306,24 +381,29 @@ FlightFigures FlightTest::measureAll()
     f.powered = model->engineCount > 0;
     if (f.helicopter) {
         const HoverRun run = hover(30.0f);
-        f.hoverCollective = run.collective;
-        f.hoverShaftPower = run.shaftPower;
-        f.rotorSpeed = run.rotorSpeed;
-        f.climbRate = run.climbRate;
+        const RunEnd held = run.held ? RUN_STEADY : RUN_DIVERGED;
+        f.hoverCollective = figure(run.collective, held);
+        f.hoverShaftPower = figure(run.shaftPower, held);
+        f.rotorSpeed = figure(run.rotorSpeed, held);
+        f.climbRate = figure(run.climbRate, run.climbEnd);
         return f;
     }
     const GlideRun trimmed = glide(60.0f, 0);
-    f.glideRatio = trimmed.glideRatio;
-    f.minimumSink = trimmed.diverged ? 0 : trimmed.sinkRate;
+    f.glideRatio = figure(trimmed.glideRatio, trimmed.end);
+    f.minimumSink = figure(trimmed.sinkRate, trimmed.end);
     for (float elevator = -0.3f; elevator <= 0.31f; elevator += 0.1f) {
         const GlideRun run = glide(30.0f, elevator);
-        if (!run.diverged && run.sinkRate > 0 && (f.minimumSink <= 0 || run.sinkRate < f.minimumSink))
-            f.minimumSink = run.sinkRate;
+        if (run.end == RUN_STEADY && run.sinkRate > 0 &&
+            (!f.minimumSink.steady() || run.sinkRate < f.minimumSink.value))
+            f.minimumSink = figure(run.sinkRate, RUN_STEADY);
     }
-    f.stallSpeed = stallSpeed();
+    const float stall = stallSpeed();
+    f.stallSpeed = figure(stall, stall < MAX_SPEED ? RUN_STEADY : RUN_DIVERGED);
     if (f.powered) {
-        f.levelTopSpeed = powered(40.0f, true).airspeed;
-        f.climbRate = powered(30.0f, false).climbRate;
+        const PoweredRun level = powered(40.0f, true);
+        f.levelTopSpeed = figure(level.airspeed, level.end);
+        const PoweredRun climb = powered(30.0f, false);
+        f.climbRate = figure(climb.climbRate, climb.end);
     }
     return f;
 }

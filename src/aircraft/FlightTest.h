@@ -15,13 +15,28 @@ class FlyingModel;
 class RotorPart;
 class Scene;
 
+// How a run ended: only a steady run gives a figure.
+enum RunEnd {
+    RUN_STEADY,
+    // Attitude, speed or height left the bounds of controlled flight.
+    RUN_DIVERGED,
+    // The ground came before enough of the run was measured.
+    RUN_GROUND,
+    // The two halves of the measured part disagree: still settling, mushing or oscillating.
+    RUN_UNSTEADY,
+};
+
+// "steady", "diverged", "hit the ground", "not steady".
+const char* runEndName(RunEnd end);
+
 struct GlideRun {
+    // Horizontal path flown over height lost: a glide that turns still counts its whole path.
     float glideRatio = 0;
     // Mean sink rate (m/s, positive down) and airspeed over the measured part.
     float sinkRate = 0;
     float airspeed = 0;
-    // Attitude, speed or height left the bounds of controlled flight.
     bool diverged = false;
+    RunEnd end = RUN_STEADY;
 };
 
 struct PoweredRun {
@@ -29,6 +44,7 @@ struct PoweredRun {
     // Mean vertical speed (m/s, positive up).
     float climbRate = 0;
     bool diverged = false;
+    RunEnd end = RUN_STEADY;
 };
 
 struct HoverRun {
@@ -37,20 +53,29 @@ struct HoverRun {
     // Watts the rotors take from the engines' output shafts.
     float shaftPower = 0;
     float rotorSpeed = 0;
-    // Mean vertical speed at full collective.
+    // Mean vertical speed at full collective with the disc held level.
     float climbRate = 0;
     bool held = false;
+    RunEnd climbEnd = RUN_STEADY;
+};
+
+// One measured figure: its value counts only when its run was steady.
+struct Figure {
+    float value = 0;
+    RunEnd end = RUN_DIVERGED;
+    bool steady() const { return end == RUN_STEADY; }
 };
 
 struct FlightFigures {
-    float glideRatio = 0;
-    float minimumSink = 0;
-    float stallSpeed = 0;
-    float levelTopSpeed = 0;
-    float climbRate = 0;
-    float hoverCollective = 0;
-    float hoverShaftPower = 0;
-    float rotorSpeed = 0;
+    // With the engines stopped (dead stick) on a powered model.
+    Figure glideRatio;
+    Figure minimumSink;
+    Figure stallSpeed;
+    Figure levelTopSpeed;
+    Figure climbRate;
+    Figure hoverCollective;
+    Figure hoverShaftPower;
+    Figure rotorSpeed;
     bool helicopter = false;
     bool powered = false;
 };

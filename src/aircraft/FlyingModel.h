@@ -78,6 +78,9 @@ public:
     // The scene owns the parts from here on.
     void addToScene(Scene* scene);
     void startOrStopEngines();
+    // One bullet from the nose (Bullet.cpp); nothing once a part broke off,
+    // outside a scene, or before the scene has its bullet mesh.
+    void fireBullet();
     void flipKillSwitches();
     float engineRpmPercent(int index);
     float rotorRpmPercent(int index);

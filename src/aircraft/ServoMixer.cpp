@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <istream>
 #include <string>
 
@@ -32,14 +33,15 @@ void ServoMixer::setControlInput(int channel, int value)
     if (!validChannel(channel) || locked[channel])
         return;
     value = std::clamp(value, -1000, 1000);
-    // In 64 bits and clamped to the input range: file multipliers and offsets
-    // are unchecked, and an unclamped product overflows the quadratic term and
-    // drives the servo far past its travel.
-    const long long product = (static_cast<long long>(offset[channel]) + value) * multiplier[channel];
-    int mixed = static_cast<int>(std::clamp(product, -1000LL, 1000LL));
+    // A multiplier above 1 gives the servo its extra throw. File offsets and
+    // multipliers are unchecked, so the sums run in 64 bits and each result is
+    // held to what the int32 mixed value holds.
+    constexpr long long LOW = std::numeric_limits<std::int32_t>::min();
+    constexpr long long HIGH = std::numeric_limits<std::int32_t>::max();
+    long long mixed = std::clamp((static_cast<long long>(offset[channel]) + value) * multiplier[channel], LOW, HIGH);
     if (quadratic[channel])
-        mixed = mixed * std::abs(mixed) / 1000;
-    mixedValue[channel] = mixed;
+        mixed = std::clamp(mixed * (mixed < 0 ? -mixed : mixed) / 1000, LOW, HIGH);
+    mixedValue[channel] = static_cast<std::int32_t>(mixed);
     if (channel == CHANNEL_FLAPS)
         targets[channel] = (1.0f - static_cast<float>(mixed) * 0.001f) / 2.0f;
     else

@@ -1,11 +1,15 @@
 // The simulator: start-up runs the main menu, shut-down the exit picture.
 #include "host/window/MessageBox.h"
+#include "screens/AircraftSelectScreen.h"
 #include "screens/ExitPictureScreen.h"
 #include "screens/FailuresScreen.h"
 #include "screens/GraphicsScreen.h"
+#include "screens/KeyAssignmentScreen.h"
+#include "screens/LandscapeSelectScreen.h"
 #include "screens/MainMenuScreen.h"
 #include "screens/MenuPages.h"
 #include "screens/MessageScreen.h"
+#include "screens/SetupWizardScreen.h"
 #include "screens/SinglePilotFlightScreen.h"
 #include "screens/SoundScreen.h"
 #include "screens/WindScreen.h"
@@ -17,6 +21,14 @@
 int main()
 {
     vx::menuPages.singlePilotFlight = [] { return std::make_unique<vx::SinglePilotFlightScreen>(); };
+    vx::menuPages.aircraft = [](int32_t aircraft) { return std::make_unique<vx::AircraftSelectScreen>(aircraft); };
+    vx::menuPages.landscape = [](int32_t landscape, bool& photo, bool photoAllowed) {
+        return std::make_unique<vx::LandscapeSelectScreen>(landscape, &photo, photoAllowed);
+    };
+    vx::menuPages.keyAssignment = [] { return std::make_unique<vx::KeyAssignmentScreen>(); };
+    vx::menuPages.controllerWizard = [](int32_t controller, bool autoStart) {
+        return std::make_unique<vx::SetupWizardScreen>(controller, autoStart);
+    };
     vx::menuPages.wind = [] { return std::make_unique<vx::WindScreen>(); };
     vx::menuPages.failures = [] { return std::make_unique<vx::FailuresScreen>(); };
     vx::menuPages.graphics = [](bool withThumbs) { return std::make_unique<vx::GraphicsScreen>(withThumbs); };

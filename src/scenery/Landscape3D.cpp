@@ -28,6 +28,7 @@
 #include "shell/Globals.h"
 #include "widgets/UiTexture.h"
 #include "world/GroundModel.h"
+#include "world/ParticleEmitter.h"
 #include "world/PhysicsWorld.h"
 #include "world/Scene.h"
 #include "world/WorldObject.h"
@@ -80,7 +81,11 @@ bool readHexColour(std::istream& in, std::uint32_t& colour)
     return true;
 }
 
+} // namespace
+
 bool readLabelledHex(std::istream& in, std::uint32_t& colour) { return skipLabel(in) && readHexColour(in, colour); }
+
+namespace {
 
 bool positive(float value) { return value > 0.0f && std::isfinite(value); }
 
@@ -130,9 +135,9 @@ bool readThermals(std::istream& in, SceneBase& scene)
 
 // ---- textures ------------------------------------------------------------------
 
-// A texture of the current directory; absent when the name is not plain or does not load.
-std::unique_ptr<UiTexture> loadTexture(const std::string& name, std::optional<GfxFormat> format = std::nullopt,
-                                       uint32_t mipLevels = 0)
+} // namespace
+
+std::unique_ptr<UiTexture> loadTexture(const std::string& name, std::optional<GfxFormat> format, uint32_t mipLevels)
 {
     if (!graphicsDevice || !graphicsDevice->device())
         return nullptr;
@@ -156,6 +161,8 @@ std::unique_ptr<Canvas> loadCanvas(const std::string& name)
     return gfxFailed(createCanvasFromBitmap(&canvas, graphicsDevice, *path)) ? nullptr
                                                                              : std::unique_ptr<Canvas>(canvas);
 }
+
+namespace {
 
 // The landscape's subfolder, matched without regard to case; empty when it does not exist.
 std::string subfolder(const std::string& landscapeDir, const std::string& name)
@@ -250,6 +257,8 @@ WorldObject* makeObject(int code, SceneBase& scene)
     case BODY:
         // A loose body lives in the physics world of a flight's scene.
         return physicsWorld ? new BodyPart : nullptr;
+    case PART_EMIT:
+        return new ParticleEmitter;
     default:
         return nullptr;
     }

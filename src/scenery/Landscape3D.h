@@ -7,20 +7,25 @@
 // Every value of the file follows one label word that is read and never
 // compared; the order of the values is what binds.
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/gfx/GfxTypes.h"
 #include "host/math/Vector.h"
 #include "world/SceneSetup.h"
 
 namespace vx {
 
+class Canvas;
 class Scene;
 class SceneBase;
 class SoundDevice;
+class UiTexture;
 
 // One source of the scene file's sound block, as read.
 struct SceneSoundRecord {
@@ -58,12 +63,22 @@ bool readSceneFile(std::istream& in, SceneBase& scene, const std::string& landsc
 // columns, rows or sizes are not positive or that has over 2^20 cells.
 bool readSceneHeader(std::istream& in, SceneBase& scene);
 bool readLightBlock(std::istream& in, SceneBase& scene);
+// A label word, then an unsigned 32-bit hexadecimal word ("0x" allowed); a
+// sign, a value beyond 32 bits or a trailing character makes it malformed.
+bool readLabelledHex(std::istream& in, std::uint32_t& colour);
 bool readFogBlock(std::istream& in, SceneBase& scene);
 // At most SCENE_SOUND_SOURCES are kept; further ones are read and dropped.
 bool readSoundBlock(std::istream& in, std::vector<SceneSoundRecord>* records);
 // The records as the scene's ambient sources, their waves from the current
 // directory's "sounds" folder.
 void addSceneSounds(SceneBase& scene, const std::vector<SceneSoundRecord>& records);
+
+// Pictures of the current directory for the program's graphics device: null
+// without one, for a name that is not plain, or a file that does not load.
+// Without a format, createUiTexture's choice with a full mip chain.
+std::unique_ptr<UiTexture> loadTexture(const std::string& name, std::optional<GfxFormat> format = std::nullopt,
+                                       uint32_t mipLevels = 0);
+std::unique_ptr<Canvas> loadCanvas(const std::string& name);
 
 struct ObjectSectionResult {
     int objectsMade = 0;

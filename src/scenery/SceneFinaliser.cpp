@@ -76,6 +76,8 @@ void finaliseScene(SceneBase& scene, Renderer* meshRenderer)
             addTerrainExtentCopies(scene, *terrain);
     }
 
+    scene.buildObjectTree();
+
     // The static objects in list order; the collidable ones go into the static grid.
     std::vector<WorldObject*> statics;
     for (WorldObject* object : scene.objects) {

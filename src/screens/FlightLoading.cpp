@@ -3,7 +3,9 @@
 #include "aircraft/FlyingModel.h"
 #include "aircraft/FuelTankPart.h"
 #include "host/files/Files.h"
+#include "platform/Mesh.h"
 #include "scenery/Landscape3D.h"
+#include "scenery/PhotoLandscape.h"
 #include "shell/ContentLists.h"
 #include "shell/Globals.h"
 #include "shell/Settings.h"
@@ -14,7 +16,9 @@ namespace vx {
 LandscapeLoader landscape3dLoader = [](const std::string& sceneFile, const SceneSetup& setup, SoundDevice* device) {
     return loadLandscape3D(sceneFile, setup, device).release();
 };
-LandscapeLoader photoLandscapeLoader;
+LandscapeLoader photoLandscapeLoader = [](const std::string& sceneFile, const SceneSetup& setup, SoundDevice* device) {
+    return loadPhotoLandscape(sceneFile, setup, device).release();
+};
 
 namespace {
 
@@ -87,6 +91,12 @@ bool loadLandscapeScene(Scene*& sceneOut, int landscapeIndex, bool photo)
     // The water reflection's targets, for the reflection size the scene was set up with.
     if (sceneOut)
         sceneOut->createReflectionTargets(renderer);
+    if (sceneOut) {
+        // Without it the fire key does nothing.
+        ScopedDirectory pictures(installPath("pics"));
+        if (pictures.ok())
+            loadMeshFile(sceneOut->bulletMesh, renderer, "bulletmesh.x");
+    }
     changeDirectory(installDir);
     return sceneOut != nullptr;
 }

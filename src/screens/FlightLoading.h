@@ -22,8 +22,8 @@ SceneSetup buildSceneSetup(bool photo);
 // landscape's folder), the set-up and the sound device; the finished scene
 // (owned by the caller) or null.
 using LandscapeLoader = std::function<Scene*(const std::string& sceneFile, const SceneSetup&, SoundDevice*)>;
-// The loaders of the two landscape kinds (the scene-file loader for the
-// three-dimensional ones). Unset, that kind cannot be loaded: the flight
+// The loaders of the two landscape kinds (the scenery layer's own unless a
+// test replaces them). Unset, that kind cannot be loaded: the flight
 // reports the landscape as missing.
 extern LandscapeLoader landscape3dLoader;
 extern LandscapeLoader photoLandscapeLoader;

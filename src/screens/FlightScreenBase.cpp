@@ -12,10 +12,12 @@
 #include "screens/MenuScreen.h"
 #include "screens/MessageScreen.h"
 #include "shell/ControllerChannels.h"
+#include "shell/ControllerInput.h"
 #include "shell/Globals.h"
 #include "shell/InputDevices.h"
 #include "shell/KeyActionState.h"
 #include "shell/Language.h"
+#include "shell/SerialPortInterface.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
 #include "widgets/Button.h"
@@ -98,6 +100,7 @@ int FlightScreenBase::load()
     stepCount = 0;
     aspectRatio = float(graphicsDevice->screenWidth()) / float(std::max(graphicsDevice->screenHeight(), 1));
     changeDirectory(installDir);
+    openInterfaceDevices();
     return 0;
 }
 
@@ -109,6 +112,7 @@ void FlightScreenBase::deleteScene() { deleteAndClear(scene); }
 
 void FlightScreenBase::unload()
 {
+    closeInterfaceDevices();
     deleteScene();
     UiTexture** const textures[] = {&blackTexture,     &transmitterTexture,  &transmitterZapTexture,
                                     &windArrowTexture, &loadingTexture,      &dialRpmTexture,
@@ -207,17 +211,14 @@ void FlightScreenBase::pollInput()
     if (!inputDevices)
         return;
     inputDevices->pollKeyboard();
-    for (int j = 0; j < inputDevices->joystickCount(); ++j)
-        inputDevices->pollJoystick(j);
-    // Transmitter interfaces (records 1 to 5) are not built on this system:
-    // their records read 0, as an absent interface's do.
+    pollControllers();
     for (int c = 1; c < CONTROLLER_COUNT; ++c) {
         settings.previousChannels[c] = settings.liveChannels[c];
         ControllerChannels& live = settings.liveChannels[c];
-        const int joystick = c - FIRST_GAME_CONTROLLER;
+        const bool readable = controllerReadable(c);
         for (int i = 0; i < CHANNEL_COUNT; ++i) {
-            if (joystick >= 0 && joystick < inputDevices->joystickCount())
-                live.convertRawChannel(i, inputDevices->joystickAxis(joystick, i));
+            if (readable)
+                live.convertRawChannel(i, rawChannelValue(c, i));
             else
                 live.setMappedValue(i, 0);
         }
@@ -260,6 +261,7 @@ void FlightScreenBase::pauseFlight()
 {
     if (scene)
         scene->stopAllSounds();
+    closeInterfaceDevices();
     if (!settings.general.windowed)
         useHardwareCursor = 1;
     std::unique_ptr<Screen> menu = createPauseMenu();
@@ -288,6 +290,7 @@ void FlightScreenBase::pauseFlight()
     if (!settings.general.windowed)
         useHardwareCursor = 0;
     resumeAfterPause();
+    openInterfaceDevices();
     pollInput();
     pollInput();
 }
@@ -333,6 +336,7 @@ void FlightScreenBase::setView(int view, bool showText)
     projection = matrixPerspectiveFovLH(scene->fieldOfView, aspectRatio, scene->nearClip, scene->farClip);
     if (renderer)
         renderer->setProjectionTransform(projection);
+    scene->horizontalFieldOfView = scene->fieldOfView * aspectRatio;
     if (showText)
         showStatusText(text(viewNameText(mode)));
 }

@@ -489,8 +489,11 @@ int MenuScreen::openLandscapePage(int32_t& landscape, bool& photo, bool photoAll
     const bool photoBefore = photo;
     return handOver([&] { return menuPages.landscape(chosen, photo, photoAllowed); },
                     [&] {
-                        if (result < 0)
+                        // Only OK may change the kind of landscape.
+                        if (result < 0) {
+                            photo = photoBefore;
                             return;
+                        }
                         if (result != landscape || photo != photoBefore)
                             reloadFlightOnReturn();
                         landscape = result;

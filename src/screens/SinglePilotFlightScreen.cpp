@@ -40,6 +40,7 @@ void SinglePilotFlightScreen::handleInput()
         return;
     launchAtStart();
     launchAtStartFast();
+    fire();
     if (!photographic()) {
         selectNextStartPosition();
         saveCustomStart();
@@ -51,6 +52,8 @@ void SinglePilotFlightScreen::update()
     FlightScreen::update();
     if (done)
         return;
+    // Held at one interval past the limit: a long pause fires no burst.
+    fireClock = std::min(fireClock + frameMs, fireInterval + 1);
     showIntroText(text(331));
 }
 
@@ -106,6 +109,14 @@ void SinglePilotFlightScreen::launchAtStart()
     scene->launchAircraft(0);
     resetHudState();
     showStatusText(text(334));
+}
+
+void SinglePilotFlightScreen::fire()
+{
+    if (!aircraft || !keyActionHeld(KEY_FIRE) || fireClock <= fireInterval)
+        return;
+    aircraft->fireBullet();
+    fireClock = 0;
 }
 
 void SinglePilotFlightScreen::launchAtStartFast()

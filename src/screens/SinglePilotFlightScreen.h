@@ -16,9 +16,14 @@ public:
     virtual void saveCustomStart();
     virtual void launchAtStart();
     virtual void launchAtStartFast();
+    // While the fire key is held, one bullet every fireInterval ms of frame time.
+    virtual void fire();
 
     // The intro line during the flight's first seven seconds.
     void showIntroText(const char* introText);
+
+    int fireClock = 0;
+    int fireInterval = 200;
 };
 
 } // namespace vx

@@ -137,11 +137,10 @@ int loadContentLists(Settings& target, const std::function<void(int textNumber)>
     for (int* choice : {&target.singlePilot.aircraft, &target.twoPilot.aircraft1, &target.twoPilot.aircraft2})
         if (*choice < 0 || *choice >= models)
             *choice = 0;
-    // Checked against the 3D list whatever "Photo" says, and against the
-    // photographic list as well when that is the one the index selects.
+    // Each kind against its own list: "Photo" says which one the index selects.
     const int photos = int(landscapePhotoNames.size());
     auto checkLandscape = [&](int& choice, bool photo) {
-        if (choice < 0 || choice >= landscapes || (photo && choice >= photos))
+        if (choice < 0 || choice >= (photo ? photos : landscapes))
             choice = 0;
     };
     checkLandscape(target.singlePilot.landscape, target.singlePilot.photo);

@@ -3,6 +3,7 @@
 #include "shell/Globals.h"
 #include "shell/InputDevices.h"
 #include "shell/KeyAction.h"
+#include "shell/SerialPortInterface.h"
 #include "shell/Settings.h"
 
 namespace vx {
@@ -36,8 +37,10 @@ bool bindingActive(int action, bool pressed)
             return false;
         return pressed ? inputDevices->keyPressed(binding->code) : inputDevices->keyDown(binding->code);
     case BINDING_BUTTON:
-        // Serial transmitter interfaces are not part of this build: their
-        // buttons read as a closed interface, which never fires.
+        if (controller >= 1 && controller <= SERIAL_INTERFACE_COUNT) {
+            const SerialPortInterface* port = serialPorts[controller - 1];
+            return port && (pressed ? port->buttonPressed(index) : port->buttonHeld(index));
+        }
         if (!inputDevices || joystick < 0)
             return false;
         return pressed ? inputDevices->joystickButtonPressed(joystick, index)

@@ -202,6 +202,18 @@ void ScreenElement::setCaption(const char* text)
     rebuildCaption();
 }
 
+void ScreenElement::setFittedCaption(const std::string& text, float width)
+{
+    std::string fitted = text;
+    if (const BitmapFont* font = graphicsDevice_->font(fontIndex_)) {
+        const int boxWidth = int(scaleToPixels(width, screenWidth_));
+        TextSize size;
+        while (!fitted.empty() && font->measureText(fitted.c_str(), &size) == GFX_OK && size.width > boxWidth)
+            fitted.pop_back();
+    }
+    setCaption(fitted.c_str());
+}
+
 void ScreenElement::setTextAlignment(TextAlignment vertical, TextAlignment horizontal)
 {
     verticalAlignment_ = vertical;

@@ -43,6 +43,10 @@ public:
     virtual bool updateElement(int elapsedMs);
     // Null means no caption.
     virtual void setCaption(const char* text);
+    // The longest start of `text` that fits `width` (a fraction of the back
+    // buffer's width) in the element's font becomes the caption; all of it
+    // without a font.
+    void setFittedCaption(const std::string& text, float width);
     virtual void setTextAlignment(TextAlignment vertical, TextAlignment horizontal);
     virtual void setFontIndex(int index);
 

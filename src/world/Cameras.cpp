@@ -84,6 +84,8 @@ void Scene::updateCameras()
                 secondViewTarget = m;
                 lowerLookElevation(stand, secondViewTarget, PI / 10);
                 lowerLookElevation(stand, at, fieldOfView);
+                if (photoSky)
+                    clampPanoramaPitch(stand, at, photoSky->lowestPitch(), photoSky->highestPitch(), fieldOfView);
                 break;
             case CAMERA_STAND_ZOOM:
                 eye = standZoomEye(Vector3(stand.x, surface + 1.7f, stand.z), m, standZoom);

@@ -32,6 +32,9 @@ struct PilotView {
 // Lowers a target above the eye towards the horizontal by its elevation, at
 // most 0.4 x limit radians, so a model high above the pilot stays in view.
 void lowerLookElevation(const Vector3& eye, Vector3& target, float limit);
+// Turns the look from eye to at up or down in its vertical plane so the view,
+// fieldOfView radians high, stays within the pitches (degrees) a panorama covers.
+void clampPanoramaPitch(const Vector3& eye, Vector3& at, float lowestPitch, float highestPitch, float fieldOfView);
 // The stand-zoom eye on the line from the stand to the aircraft: halfway
 // while the aircraft is within standZoom, then standZoom / 2 short of it.
 Vector3 standZoomEye(const Vector3& stand, const Vector3& aircraft, float standZoom);

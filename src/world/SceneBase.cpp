@@ -9,6 +9,8 @@
 #include "world/CollisionModel.h"
 #include "world/GroundModel.h"
 #include "world/ObjectGrid.h"
+#include "world/ObjectTreeNode.h"
+#include "world/ParticleEmitter.h"
 #include "world/PhysicsBody.h"
 #include "world/SceneAircraft.h"
 #include "world/WaterObject.h"
@@ -72,6 +74,21 @@ SceneBase::SceneBase(int, const SceneSetup& setup_) : setup(setup_)
     windField.thermals = thermals;
     windField.thermalCount = 0;
     createDeviceTargets(renderer);
+
+    bulletSmoke = std::make_unique<ParticleEmitter>();
+    bulletSmoke->setEmitDirection(Vector3(0, 1, 0), 0, 10);
+    bulletSmoke->setSpeedRange(4, 5);
+    bulletSmoke->setLifeRange(0.4f, 0.45f);
+    bulletSmoke->fadeFraction = 0.2f;
+    bulletSmoke->startSizeMin = 0.1f, bulletSmoke->startSizeMax = 0.12f;
+    bulletSmoke->endSizeMin = 0.3f, bulletSmoke->endSizeMax = 0.35f;
+    bulletSmoke->emissionPeriod = 0;
+    bulletSmoke->damping = 0;
+    bulletSmoke->spinMin = bulletSmoke->spinMax = 0;
+    bulletSmoke->gravity = Vector3();
+    bulletSmoke->wind = 1;
+    bulletSmoke->createBillboard("bulletSmoke.tga", renderer);
+    bulletSmoke->scene = this;
 }
 
 SceneBase::~SceneBase()
@@ -84,6 +101,7 @@ SceneBase::~SceneBase()
         delete object;
     objects.clear();
     bodies.clear();
+    objectTree.reset();
     cachedModels.clear();
     cachedModelNames.clear();
     windField.groundModel = nullptr;
@@ -93,6 +111,8 @@ SceneBase::~SceneBase()
     splatRenderer.reset();
     staticGrid.reset();
     dynamicGrid.reset();
+    bulletSmoke.reset();
+    bulletMesh.reset();
 }
 
 // ---- object lists ----
@@ -109,6 +129,8 @@ bool SceneBase::addObject(WorldObject* object)
     }
     object->objectIndex = static_cast<int>(objects.size());
     objects.push_back(object);
+    if (objectTree && !object->isDynamic)
+        objectTree->insertObject(object);
     if (object->isDynamic && object->isCollidable) {
         if (auto* body = dynamic_cast<PhysicsBody*>(object)) {
             body->bodyIndex = static_cast<int>(bodies.size());
@@ -142,6 +164,8 @@ void SceneBase::takeOut(WorldObject* object)
         staticGrid->removeFromGrid(object);
     if (dynamicGrid)
         dynamicGrid->removeFromGrid(object);
+    if (objectTree && !object->isDynamic)
+        objectTree->removeObject(object);
 }
 
 void SceneBase::removeObject(int index)
@@ -356,6 +380,20 @@ void SceneBase::buildGroundModel()
     }
     if (setup.terrainExtent && width != 0 && depth != 0)
         groundModel->wrap = true;
+}
+
+// ---- culling tree ----
+
+void SceneBase::buildObjectTree()
+{
+    std::vector<WorldObject*> statics;
+    for (WorldObject* object : objects) {
+        if (object && !object->isDynamic)
+            statics.push_back(object);
+    }
+    objectTree.reset();
+    objectTree.reset(vx::buildObjectTree(nullptr, sceneMin.x, sceneMin.y, sceneMin.z, sceneSize.x, sceneSize.y,
+                                         sceneSize.z, statics.data(), static_cast<int>(statics.size())));
 }
 
 // ---- per-frame and per-step ----

@@ -34,7 +34,8 @@ class PhysicsBody;
 class WaterObject;
 class GroundModel;
 class ObjectGrid;
-class PhotoSky;
+class ObjectTreeNode;
+class ParticleEmitter;
 class SplatTerrainRenderer;
 class UiTexture;
 class SoundDevice;
@@ -84,6 +85,8 @@ public:
     int modelCount() const { return static_cast<int>(cachedModels.size()); }
     // The ground model from every terrain mesh (TER_SPLAT, TER_SQUARE) in list order.
     void buildGroundModel();
+    // The culling tree over the static objects in list order and the scene bounds.
+    void buildObjectTree();
     void animateObjects(float dt);
 
     // The render pass (SceneRender.cpp).
@@ -96,6 +99,8 @@ public:
     void drawSplatTerrain(Renderer* renderer);
     void renderReflection(Renderer* renderer);
     void drawObjectList(Renderer* renderer);
+    // A photographic landscape's projection and panorama, before the objects.
+    void renderPanorama(Renderer* renderer);
 
     // Environment maps and the second view (EnvironmentMaps.cpp, SecondView.cpp).
     // Without their targets (refused, or the mode not chosen) each does nothing.
@@ -150,6 +155,8 @@ public:
     float viewRange = 5000.0f;
     float viewRangeSq = 25000000.0f;
     float fieldOfView = 0.7853982f;
+    // fieldOfView times the aspect ratio, set with the flight's view.
+    float horizontalFieldOfView = 1.0471976f;
 
     StartPosition startLists[START_LIST_COUNT][START_LIST_CAPACITY];
     int startCounts[START_LIST_COUNT] = {0, 0, 0, 0};
@@ -175,6 +182,8 @@ public:
     std::vector<std::string> cachedModelNames;
 
     std::unique_ptr<GroundModel> groundModel;
+    // The culling tree over the static objects; without one every object is culled singly.
+    std::unique_ptr<ObjectTreeNode> objectTree;
     std::unique_ptr<ObjectGrid> staticGrid;
     std::unique_ptr<ObjectGrid> dynamicGrid;
 
@@ -190,6 +199,10 @@ public:
     int hitSoundIndex = -1;
     int splashSoundIndex = -1;
     int breakSoundIndex = -1;
+    // The puff of a bullet's hit; emits only when asked and is not in the object list.
+    std::unique_ptr<ParticleEmitter> bulletSmoke;
+    // Loaded by the flight; null until then, and no bullet is fired without it.
+    std::unique_ptr<Mesh> bulletMesh;
 
     Matrix viewMatrix = Matrix::identity();
     Vector3 cameraEye, cameraAt, cameraDirection;
@@ -234,7 +247,7 @@ public:
     int multicamMode = CAMERA_STAND;
 
     // The panorama of a photographic landscape, set by its loader.
-    PhotoSky* photoSky = nullptr;
+    std::unique_ptr<Panorama> photoSky;
 
     Vector3 secondViewTarget;
     PilotView views[MAX_PILOTS];

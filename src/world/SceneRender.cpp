@@ -7,6 +7,7 @@
 #include "platform/Renderer.h"
 #include "widgets/UiTexture.h"
 #include "world/GroundModel.h"
+#include "world/ObjectTreeNode.h"
 #include "world/SceneBase.h"
 #include "world/SceneRender.h"
 #include "world/ShadowTextureSet.h"
@@ -141,6 +142,8 @@ void SceneBase::renderScene(Renderer* renderer, const Matrix& view, const Vector
     cameraDirection = direction;
 
     animateObjects(0);
+    if (photoSky)
+        renderPanorama(renderer);
 
     renderer->setFogRange(fogStart, fogEnd);
     renderer->setFogColour(fogColour);
@@ -160,7 +163,8 @@ void SceneBase::renderScene(Renderer* renderer, const Matrix& view, const Vector
     renderer->disableLight(1);
     renderer->setAmbientLight(ambientColour);
 
-    // Until the culling tree exists every static object is tested on its own.
+    // Static objects go through the culling tree; without one (a scene never
+    // finalised) every object is tested on its own.
     for (WorldObject* o : objects) {
         if (!o)
             continue;
@@ -172,8 +176,11 @@ void SceneBase::renderScene(Renderer* renderer, const Matrix& view, const Vector
             o->reflectionVisible = 0;
             o->reflectionDone = 0;
         }
-        o->cullToFrustum(renderer);
+        if (o->isDynamic || !objectTree)
+            o->cullToFrustum(renderer);
     }
+    if (objectTree)
+        objectTree->cullTreeToFrustum(renderer);
 
     visibleObjects.clear();
     visibleBlended.clear();
@@ -205,8 +212,10 @@ void SceneBase::renderScene(Renderer* renderer, const Matrix& view, const Vector
         const Matrix mirror = matrixReflect(plane);
         reflectedObjects.clear();
         reflectedBlended.clear();
+        if (objectTree)
+            objectTree->cullTreeForReflection(renderer, mirror, plane);
         for (WorldObject* o : objects) {
-            if (o)
+            if (o && (o->isDynamic || !objectTree))
                 o->cullForReflection(renderer, mirror, plane);
         }
         for (WorldObject* o : objects) {

@@ -11,6 +11,7 @@ namespace vx {
 
 class GfxSurface;
 class GfxTexture;
+class GraphicsDevice;
 class Renderer;
 
 // The splat terrain of a landscape; the scene owns it.
@@ -35,6 +36,20 @@ public:
 class SunObject : public WorldObject {
 public:
     virtual void updateOcclusion(WorldObject* const* objects, int count, const Vector3& eye) = 0;
+};
+
+// The panorama of a photographic landscape, drawn behind everything else of
+// the pass; the scene owns it.
+class Panorama {
+public:
+    virtual ~Panorama() = default;
+    // Degrees: the horizontal angle the screen width shows.
+    virtual float panoramaFieldOfView() const = 0;
+    // Degrees: the look pitches the photographs cover.
+    virtual float lowestPitch() const = 0;
+    virtual float highestPitch() const = 0;
+    // Aims the panorama along eye to at and draws what the viewport sees of it.
+    virtual void drawPanorama(GraphicsDevice* graphicsDevice, const Vector3& eye, const Vector3& at) = 0;
 };
 
 // Texture, render target and depth surface of the water reflection, all

@@ -5,8 +5,13 @@
 #include <cmath>
 #include <sstream>
 
+#include "ModelFixture.h"
 #include "aircraft/FlightFixtures.h"
 #include "aircraft/FuelTankPart.h"
+#include "platform/Mesh.h"
+#include "world/Particle.h"
+#include "world/ParticleEmitter.h"
+#include "world/Scene.h"
 
 namespace vx {
 namespace {
@@ -282,6 +287,101 @@ TEST_F(EngineTest, TwoEnginesDrawFromOneTank)
     engine->stepPart(0.01f);
     second->stepPart(0.01f);
     EXPECT_NEAR(tank->level, 6.0f - 2 * 0.01f, 1e-5f);
+}
+
+// An engine whose model file turns smoke on puffs it from the exhaust while
+// it runs: sizes and life at full throttle from the file, out of the exhaust
+// backwards, and the puffs outlive the aircraft that made them.
+class EngineSmoke : public test::ModelFolderTest {
+protected:
+    void SetUp() override
+    {
+        ModelFolderTest::SetUp();
+        test::ModelFileWriter w;
+        test::PartSpec hull, engine, tank;
+        hull.name = "hull";
+        engine.type = PART_ENGINE;
+        engine.name = "engine";
+        engine.jointType = 1;
+        engine.linkedIndex = 2;
+        engine.smoke = true;
+        engine.inputs = {{ServoMixer::CHANNEL_THROTTLE, 1}};
+        tank.type = PART_FUEL_TANK;
+        tank.name = "tank";
+        tank.jointType = 1;
+        w.parts = {hull, engine, tank};
+        writeModel("smoker", w);
+        scene = std::make_unique<Scene>(0, SceneSetup{});
+        model = scene->createFlyingModel<FlyingModel>();
+        ASSERT_EQ(model->loadModelFile("smoker", nullptr, nullptr), 0);
+        model->addToScene(scene.get());
+        model->placeAt({0, 20, 0});
+        model->updateWorldMatrices();
+        model->enableBodies();
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        ModelFolderTest::TearDown();
+    }
+
+    int particles() const
+    {
+        int n = 0;
+        for (WorldObject* o : scene->objects)
+            n += o && o->objectType == PART;
+        return n;
+    }
+
+    std::unique_ptr<Scene> scene;
+    FlyingModel* model = nullptr;
+};
+
+TEST_F(EngineSmoke, PuffsFromTheExhaustWhileRunningAtFullThrottle)
+{
+    EnginePart* engine = model->engines[0];
+    ASSERT_NE(engine, nullptr);
+    ASSERT_NE(engine->emitter, nullptr) << "made by the reader";
+    EXPECT_FLOAT_EQ(engine->emitter->emissionPeriod, 0);
+    EXPECT_FLOAT_EQ(engine->emitter->gravity.y, 0.01f);
+
+    for (int i = 0; i < 10; ++i)
+        scene->stepScene(0.01f);
+    EXPECT_EQ(particles(), 0) << "a stopped engine makes no smoke";
+
+    model->startEngines();
+    ASSERT_TRUE(engine->running);
+    model->servoMixer.setControlInput(ServoMixer::CHANNEL_THROTTLE, 1000);
+    for (int i = 0; i < 30; ++i)
+        scene->stepScene(0.01f);
+    EXPECT_NEAR(engine->throttle(), 1.0f, 1e-3f);
+    EXPECT_GE(particles(), 25) << "one puff per step";
+
+    Particle* newest = nullptr;
+    for (WorldObject* o : scene->objects) {
+        if (o && o->objectType == PART)
+            newest = static_cast<Particle*>(o);
+    }
+    ASSERT_NE(newest, nullptr);
+    EXPECT_NEAR(newest->life, 0.5f, 1e-5f);
+    EXPECT_NEAR(newest->startSize, 0.1f, 1e-5f);
+    EXPECT_NEAR(newest->endSize, 0.5f, 1e-5f);
+    // Blown out backwards along -z at up to the file's 10 m/s.
+    EXPECT_LT(newest->velocity.z, -0.9f);
+    EXPECT_LE(vector3Length(newest->velocity), 10.0f + 1e-3f);
+    EXPECT_NEAR(newest->boundCentre.y, engine->worldMatrix.m[3][1], 0.5f);
+
+    // The emitter goes with its engine; the smoke keeps the billboard until it has died away.
+    ASSERT_NE(newest->model, nullptr);
+    const float meshRadius = newest->model->boundingRadius();
+    engine->emitter.reset();
+    scene->animateObjects(0);
+    EXPECT_NEAR(newest->boundRadius, meshRadius * newest->size, 1e-5f);
+    model->servoMixer.setControlInput(ServoMixer::CHANNEL_THROTTLE, -1000);
+    engine->checkEngineStop();
+    for (int i = 0; i < 80; ++i)
+        scene->stepScene(0.01f);
+    EXPECT_EQ(particles(), 0);
 }
 
 } // namespace

@@ -9,13 +9,20 @@
 #include "aircraft/EnginePart.h"
 #include "aircraft/FlyingModel.h"
 #include "aircraft/RotorPart.h"
+#include "host/random/Random.h"
 
 namespace vx {
 namespace {
 
 const std::string MODELS = std::string(VOLANTRIX_TEST_DATA) + "/models";
 
-TEST(FlightTest, GliderGlidesHandsOffForAMinute)
+// Every run starts from the same random numbers, whatever ran before it in the process.
+class FlightRuns : public ::testing::Test {
+protected:
+    void SetUp() override { seedRandom(1); }
+};
+
+TEST_F(FlightRuns, GliderGlidesHandsOffForAMinute)
 {
     FlightTest test;
     ASSERT_EQ(test.load(MODELS, "TestGlider"), 0);
@@ -31,7 +38,7 @@ TEST(FlightTest, GliderGlidesHandsOffForAMinute)
     EXPECT_LT(std::fabs(test.roll()), 0.5f);
 }
 
-TEST(FlightTest, GliderStallsBelowItsGlideSpeed)
+TEST_F(FlightRuns, GliderStallsBelowItsGlideSpeed)
 {
     FlightTest test;
     ASSERT_EQ(test.load(MODELS, "TestGlider"), 0);
@@ -41,7 +48,7 @@ TEST(FlightTest, GliderStallsBelowItsGlideSpeed)
     EXPECT_LT(stall, trimmed.airspeed);
 }
 
-TEST(FlightTest, TrainerClimbsAtFullThrottle)
+TEST_F(FlightRuns, TrainerClimbsAtFullThrottle)
 {
     FlightTest test;
     ASSERT_EQ(test.load(MODELS, "TestTrainer"), 0);
@@ -57,7 +64,7 @@ TEST(FlightTest, TrainerClimbsAtFullThrottle)
     EXPECT_GT(test.model->engineRpmPercent(0), 50.0f);
 }
 
-TEST(FlightTest, HelicopterHoversAndClimbs)
+TEST_F(FlightRuns, HelicopterHoversAndClimbs)
 {
     FlightTest test;
     ASSERT_EQ(test.load(MODELS, "TestHeli"), 0);
@@ -75,7 +82,7 @@ TEST(FlightTest, HelicopterHoversAndClimbs)
 // sign. With the tail rotor of the test helicopter (shaft along -x behind the
 // centre, turning with the loaded -1 spin) the hold stops the yaw and brings
 // the nose back with multiplier +1; with -1 it keeps the yaw going.
-TEST(FlightTest, HeadingHoldTakesBackAYawDisturbanceWithTheRightMultiplier)
+TEST_F(FlightRuns, HeadingHoldTakesBackAYawDisturbanceWithTheRightMultiplier)
 {
     auto yawAfterKick = [](int multiplier, float& rateAfter, float& headingError) {
         FlightTest test;
@@ -112,7 +119,25 @@ TEST(FlightTest, HeadingHoldTakesBackAYawDisturbanceWithTheRightMultiplier)
     EXPECT_GT(wrongError, error + 0.2f);
 }
 
-TEST(FlightTest, UnknownModelDoesNotLoad)
+// A glide gives a figure only when it settled; otherwise it says how it ended.
+TEST_F(FlightRuns, GlidesThatDoNotSettleSayHowTheyEnded)
+{
+    FlightTest test;
+    ASSERT_EQ(test.load(MODELS, "TestGlider"), 0);
+    struct Case {
+        float seconds, elevator;
+        RunEnd end;
+    };
+    for (const Case c : {Case{60, 0, RUN_STEADY}, Case{6, 0, RUN_UNSTEADY}, Case{60, 1.0f, RUN_DIVERGED}}) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s, elevator " << c.elevator);
+        const GlideRun run = test.glide(c.seconds, c.elevator);
+        EXPECT_EQ(run.end, c.end) << runEndName(run.end);
+        EXPECT_EQ(run.diverged, c.end == RUN_DIVERGED);
+    }
+    EXPECT_STREQ(runEndName(RUN_GROUND), "hit the ground");
+}
+
+TEST_F(FlightRuns, UnknownModelDoesNotLoad)
 {
     FlightTest test;
     EXPECT_NE(test.load(MODELS, "NoSuchModel"), 0);

@@ -57,6 +57,8 @@ struct PartSpec {
     int jointType = 0;
     // Engine parts: the tank; rotors: the engine.
     int linkedIndex = 0;
+    // Engine parts: smoke from the exhaust.
+    bool smoke = false;
     // Overrides of the joint record's indices (-1: the file's natural values).
     int jointParent = -1, jointChild = -1;
 };
@@ -166,7 +168,7 @@ private:
         out << label("engine") << "1 18000 18000 1 1 10 1 1 " << p.linkedIndex
             << " 2000 0.5 1 0.1 0.1 1 1 5.9 5.9 3 3\n";
         out << label("powerCurve") << "0.5 0.5 0.8 0.8 0.95 0.95 1 1 0.8 0.8\n";
-        out << label("smoke") << "0 " << label("scale") << "0.1 " << label("rate") << "0.5 " << label("age")
+        out << label("smoke") << (p.smoke ? 1 : 0) << ' ' << label("scale") << "0.1 " << label("rate") << "0.5 " << label("age")
             << "0.5 " << label("damping") << "0.005 " << label("cone") << "1 " << label("vel") << "10 "
             << label("fade") << "0.1\n";
         out << label("pos") << "0 0 0\n" << label("dir") << "0 0 -1\n";

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "aircraft/ServoMixer.h"
 
 namespace vx {
@@ -26,9 +30,12 @@ TEST(ServoMixer, MixingTable)
         {200, 100, 1, false, 0, 0.3f},    // offset added before the multiplier
         {200, 100, 2, false, 0, 0.6f},
         {300, 0, -1, false, 6, -0.3f},    // reversing multiplier
-        {800, 0, 5, false, 0, 1.0f},      // the mixed value is held to full travel
-        {800, 0, 5, true, 0, 1.0f},
-        {-800, 2000000000, 2000000000, false, 2, 1.0f}, // no integer overflow
+        {1000, 0, 2, false, 0, 2.0f},     // a multiplier above 1 is extra throw
+        {800, 0, 5, false, 0, 4.0f},
+        {800, 0, 5, true, 0, 16.0f},      // 4000 * 4000 / 1000
+        {-800, 2000000000, 2000000000, false, 2, 2147483.647f}, // held to what an int32 holds
+        {1000, 0, 3000000, true, 0, 2147483.647f},
+        {-1000, 0, 3000000, true, 0, -2147483.648f},
         {0, 0, 1, false, 5, 0.5f},        // flaps: centre stick half flap
         {1000, 0, 1, false, 5, 0.0f},
         {-1000, 0, 1, false, 5, 1.0f},
@@ -41,9 +48,13 @@ TEST(ServoMixer, MixingTable)
         mixer.multiplier[c.channel] = c.multiplier;
         mixer.quadratic[c.channel] = c.quadratic;
         mixer.setControlInput(c.channel, c.input);
-        EXPECT_NEAR(mixer.target(c.channel), c.target, 1e-6f);
-        EXPECT_GE(mixer.mixedValue[c.channel], -1000);
-        EXPECT_LE(mixer.mixedValue[c.channel], 1000);
+        EXPECT_NEAR(mixer.target(c.channel), c.target, 1e-6f * std::max(1.0f, std::fabs(c.target)));
+        const std::int32_t mixed = mixer.mixedValue[c.channel];
+        if (std::fabs(c.target) > 1e5f) {
+            EXPECT_EQ(mixed, c.target > 0 ? INT32_MAX : INT32_MIN);
+        } else if (c.channel != ServoMixer::CHANNEL_FLAPS) {
+            EXPECT_EQ(mixed, static_cast<std::int32_t>(std::lround(c.target * 1000)));
+        }
     }
 }
 

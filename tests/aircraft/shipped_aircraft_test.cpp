@@ -1,6 +1,7 @@
 // The shipped aircraft of the build's content folder, flown by the flight-test
 // instrument in still air: each stays inside the figures of its class, so a
-// change to the flight model that spoils one of them fails here.
+// change to the flight model that spoils one of them fails here. The figures
+// are those the flighttest tool prints, from the same runs.
 
 #include "aircraft/FlightTest.h"
 
@@ -13,6 +14,7 @@
 #include "aircraft/FlyingModel.h"
 #include "aircraft/FuelTankPart.h"
 #include "aircraft/RotorPart.h"
+#include "host/random/Random.h"
 
 namespace vx {
 namespace {
@@ -54,7 +56,63 @@ float staticThrust(FlightTest& test)
     return static_cast<float>(thrust);
 }
 
-TEST(ShippedAircraft, EveryModelLoadsWithItsParts)
+// Every run starts from the same random numbers, whatever ran before it in the process.
+class ShippedAircraft : public ::testing::Test {
+protected:
+    void SetUp() override { seedRandom(1); }
+};
+
+// ---- the class figures
+
+struct ClassRange {
+    const char* aircraft;
+    const char* figure;
+    Figure FlightFigures::*field;
+    float low, high;
+};
+
+const ClassRange CLASS_RANGES[] = {
+    {"Glider", "glide ratio", &FlightFigures::glideRatio, 15, 20},
+    {"Glider", "minimum sink", &FlightFigures::minimumSink, 0.35f, 0.5f},
+    {"Glider", "stall speed", &FlightFigures::stallSpeed, 5, 7},
+    {"Trainer", "stall speed", &FlightFigures::stallSpeed, 8, 10},
+    {"Trainer", "level top speed", &FlightFigures::levelTopSpeed, 20, 30},
+    {"Trainer", "climb rate", &FlightFigures::climbRate, 3, 8},
+    {"Trainer", "dead-stick glide ratio", &FlightFigures::glideRatio, 5, 8},
+    {"ParkFlyer", "stall speed", &FlightFigures::stallSpeed, 5, 8},
+    {"ParkFlyer", "dead-stick glide ratio", &FlightFigures::glideRatio, 4, 7},
+    {"Helicopter", "hover collective", &FlightFigures::hoverCollective, -0.25f, 0.25f},
+    {"Helicopter", "hover shaft power (W)", &FlightFigures::hoverShaftPower, 400, 1200},
+    {"Helicopter", "climb rate", &FlightFigures::climbRate, 5, 10},
+};
+
+class ShippedAircraftFigures : public ShippedAircraft, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShippedAircraftFigures, AreSteadyAndInsideTheirClass)
+{
+    FlightTest test;
+    ASSERT_EQ(test.load(MODELS, GetParam()), 0);
+    const FlightFigures f = test.measureAll();
+    int checked = 0;
+    for (const ClassRange& r : CLASS_RANGES) {
+        if (std::string(r.aircraft) != GetParam())
+            continue;
+        SCOPED_TRACE(r.figure);
+        const Figure& figure = f.*r.field;
+        EXPECT_TRUE(figure.steady()) << runEndName(figure.end);
+        EXPECT_GE(figure.value, r.low);
+        EXPECT_LE(figure.value, r.high);
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ShippedAircraftFigures,
+                         ::testing::Values("Glider", "Trainer", "ParkFlyer", "Helicopter"));
+
+// ---- what else each class does
+
+TEST_F(ShippedAircraft, EveryModelLoadsWithItsParts)
 {
     struct Expected {
         const char* name;
@@ -76,18 +134,11 @@ TEST(ShippedAircraft, EveryModelLoadsWithItsParts)
     }
 }
 
-TEST(ShippedAircraft, GliderThermalsLikeATwoMetreSailplane)
+TEST_F(ShippedAircraft, GliderWeighsAndTrimsLikeATwoMetreSailplane)
 {
     FlightTest test;
     ASSERT_EQ(test.load(MODELS, "Glider"), 0);
     EXPECT_NEAR(weight(test), 1.1f * G, 0.01f);
-    const FlightFigures f = test.measureAll();
-    EXPECT_GE(f.glideRatio, 15.0f);
-    EXPECT_LE(f.glideRatio, 20.0f);
-    EXPECT_GE(f.minimumSink, 0.35f);
-    EXPECT_LE(f.minimumSink, 0.5f);
-    EXPECT_NEAR(f.stallSpeed, 6.0f, 1.0f);
-
     // Hands-off from trimmed flight: near 9 m/s, wings level, still flying.
     const GlideRun trimmed = test.glide(60.0f, 0);
     ASSERT_FALSE(trimmed.diverged);
@@ -95,7 +146,7 @@ TEST(ShippedAircraft, GliderThermalsLikeATwoMetreSailplane)
     EXPECT_LT(std::fabs(test.roll()), 0.3f);
 }
 
-TEST(ShippedAircraft, TrainerFliesLikeAHighWingTrainer)
+TEST_F(ShippedAircraft, TrainerFliesLikeAHighWingTrainer)
 {
     FlightTest test;
     ASSERT_EQ(test.load(MODELS, "Trainer"), 0);
@@ -104,21 +155,13 @@ TEST(ShippedAircraft, TrainerFliesLikeAHighWingTrainer)
     EXPECT_GT(thrustToWeight, 0.8f);
     EXPECT_LT(thrustToWeight, 1.25f);
 
-    const FlightFigures f = test.measureAll();
-    EXPECT_GE(f.stallSpeed, 8.0f);
-    EXPECT_LE(f.stallSpeed, 10.0f);
-    EXPECT_GE(f.levelTopSpeed, 20.0f);
-    EXPECT_LE(f.levelTopSpeed, 30.0f);
-    EXPECT_GE(f.climbRate, 3.0f);
-    EXPECT_LE(f.climbRate, 8.0f);
-
     // Thirty seconds hands-off, gliding and at full power.
     EXPECT_FALSE(test.glide(30.0f, 0).diverged);
     EXPECT_FALSE(test.powered(30.0f, false).diverged);
     EXPECT_TRUE(test.model->engines[0]->running);
 }
 
-TEST(ShippedAircraft, ParkFlyerFliesForItsBatteryTimeThenGlides)
+TEST_F(ShippedAircraft, ParkFlyerFliesForItsBatteryTimeThenGlides)
 {
     FlightTest test;
     ASSERT_EQ(test.load(MODELS, "ParkFlyer"), 0);
@@ -160,7 +203,7 @@ TEST(ShippedAircraft, ParkFlyerFliesForItsBatteryTimeThenGlides)
     EXPECT_GT(vector3Length(test.velocity()), 7.0f);
 }
 
-TEST(ShippedAircraft, HelicopterHoversAtMidStickHoldsHeadingAndClimbs)
+TEST_F(ShippedAircraft, HelicopterHoversAtMidStickAndHoldsItsHeading)
 {
     FlightTest test;
     ASSERT_EQ(test.load(MODELS, "Helicopter"), 0);
@@ -170,31 +213,13 @@ TEST(ShippedAircraft, HelicopterHoversAtMidStickHoldsHeadingAndClimbs)
     const float startHeading = test.heading();
     const HoverRun hover = test.holdHover(30.0f, FlightTest::HOVER_HEIGHT);
     const float headingChange = std::remainder(test.heading() - startHeading, 2 * 3.14159265f);
+    EXPECT_TRUE(hover.held);
     EXPECT_NEAR(test.position().y, FlightTest::HOVER_HEIGHT, 0.5f);
-    EXPECT_LT(std::fabs(hover.collective), 0.25f);
     EXPECT_LT(std::fabs(headingChange), 0.1f);
     const RotorPart* rotor = test.mainRotor();
     ASSERT_NE(rotor, nullptr);
     // A 600-size head speed, about 1650 rpm.
     EXPECT_NEAR(rotor->rotorSpeed, 173.0f, 15.0f);
-
-    // Full collective with the disc held level.
-    test.setChannel(ServoMixer::CHANNEL_THROTTLE, 1.0f);
-    float previousPitch = test.pitch(), previousRoll = test.roll();
-    float startHeight = 0;
-    for (int i = 0; i < 500; ++i) {
-        const float r = test.roll(), q = test.pitch();
-        test.setChannel(0, 3.0f * r + 30.0f * (r - previousRoll));
-        test.setChannel(1, 3.0f * q + 30.0f * (q - previousPitch));
-        previousRoll = r;
-        previousPitch = q;
-        test.step();
-        if (i == 199)
-            startHeight = test.position().y;
-    }
-    const float climb = (test.position().y - startHeight) / 3.0f;
-    EXPECT_GE(climb, 5.0f);
-    EXPECT_LE(climb, 10.0f);
 }
 
 } // namespace

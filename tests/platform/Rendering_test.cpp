@@ -112,6 +112,14 @@ TEST_F(Rendering, LinearFogAtTheMidpointIsHalfFogColour)
     renderer->setFogRange(1, 3);
     drawMeshQuad(quad());
     EXPECT_LE(colourDistance(pixel(32, 32), 0x0000FFu), 1);
+    // Fog that starts where it ends is a step at that distance (the aircraft
+    // preview's 500 to 500), not a division by zero.
+    for (auto [at, expected] : {std::pair{500.0f, 0xFFFFFFu}, {2.0f, 0x0000FFu}}) {
+        graphics->clearTargetAndDepth(0xFF000000u, 1.0f);
+        renderer->setFogRange(at, at);
+        drawMeshQuad(quad());
+        EXPECT_LE(colourDistance(pixel(32, 32), expected), 1) << at;
+    }
 }
 
 TEST_F(Rendering, AlphaBlendAtHalf)

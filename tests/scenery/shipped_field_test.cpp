@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,7 +20,10 @@
 #include "platform/LoopbackSound.h"
 #include "host/files/Files.h"
 #include "host/image/ImageFile.h"
+#include "host/math/Math.h"
+#include "host/random/Random.h"
 #include "host/xfile/XFile.h"
+#include "platform/Renderer.h"
 #include "platform/Sound3D.h"
 #include "platform/SoundDevice.h"
 #include "platform/WaveFile.h"
@@ -31,6 +35,7 @@
 #include "widgets/UiTexture.h"
 #include "world/CollisionModel.h"
 #include "world/GroundModel.h"
+#include "world/ParticleEmitter.h"
 #include "world/Scene.h"
 
 namespace vx {
@@ -540,6 +545,87 @@ TEST(ShippedPhoto, ThumbsAndPreviewsShowTheField)
             ++colours[p & 0xF0F0F0];
         EXPECT_GT(colours.size(), 30u) << file << " is nearly blank";
     }
+}
+
+// ---- the chimney's smoke ----
+
+// The clubhouse chimney's emitter comes from the scene file and puffs at the
+// file's period once the flight steps; the puffs show as pixels around and
+// above the chimney, which stay as they were with particle effects off.
+constexpr std::uint32_t SMOKE_SKY = 0xFF2040A0u;
+
+class ShippedFieldSmoke : public ShippedField {
+protected:
+    static ParticleEmitter* chimney(Scene& scene)
+    {
+        for (WorldObject* o : scene.objects) {
+            if (o && o->objectType == PART_EMIT)
+                return static_cast<ParticleEmitter*>(o);
+        }
+        return nullptr;
+    }
+
+    // The field after four seconds of flight, drawn from beside the chimney.
+    std::vector<std::uint32_t> smokeView(bool particles, int* puffs)
+    {
+        SceneSetup setup;
+        setup.particleFx = particles;
+        seedRandom(7);
+        std::unique_ptr<Scene> scene = load(setup);
+        EXPECT_NE(scene, nullptr);
+        if (!scene)
+            return {};
+        ParticleEmitter* emitter = chimney(*scene);
+        EXPECT_NE(emitter, nullptr) << "the scene file's PART_EMIT block";
+        if (!emitter)
+            return {};
+        EXPECT_NE(emitter->billboard, nullptr);
+        for (int i = 0; i < 400; ++i)
+            scene->stepScene(0.01f);
+        *puffs = 0;
+        for (WorldObject* o : scene->objects)
+            *puffs += o && o->objectType == PART;
+
+        const Vector3 top = emitter->boundCentre;
+        const Vector3 at = top + Vector3(0, 1.5f, 0);
+        const Vector3 eye = top + Vector3(-14, 3, -14);
+        renderer->setProjectionTransform(
+            matrixPerspectiveFovLH(PI / 4, float(test::SHARED_WIDTH) / test::SHARED_HEIGHT, 0.2f, 10000.0f));
+        graphics->clearTargetAndDepth(SMOKE_SKY, 1.0f);
+        renderer->beginScene();
+        scene->renderScene(renderer, matrixLookAtLH(eye, at, {0, 1, 0}), eye, at, vector3Normalize(at - eye));
+        renderer->endScene();
+        return test::readBackBuffer(*graphics);
+    }
+};
+
+TEST_F(ShippedFieldSmoke, PuffsRiseAboveTheChimneyOnlyWithParticleEffectsOn)
+{
+    int puffs = 0, none = -1;
+    const std::vector<std::uint32_t> smoke = smokeView(true, &puffs);
+    const std::vector<std::uint32_t> clear = smokeView(false, &none);
+    ASSERT_EQ(smoke.size(), clear.size());
+    ASSERT_FALSE(smoke.empty());
+    // FREQ 0.3 over 4 s, lives of 5 to 8 s: all still there.
+    EXPECT_GE(puffs, 12);
+    EXPECT_LE(puffs, 13);
+    EXPECT_EQ(none, 0);
+
+    // Around and above the chimney the smoke shows; elsewhere the two views agree.
+    int near = 0, elsewhere = 0;
+    for (int y = 0; y < test::SHARED_HEIGHT; ++y) {
+        for (int x = 0; x < test::SHARED_WIDTH; ++x) {
+            const std::size_t i = std::size_t(y) * test::SHARED_WIDTH + std::size_t(x);
+            const int dr = int((smoke[i] >> 16) & 0xFF) - int((clear[i] >> 16) & 0xFF);
+            if (std::abs(dr) <= 24)
+                continue;
+            const bool aroundChimney = x > test::SHARED_WIDTH / 3 && x < 2 * test::SHARED_WIDTH / 3 &&
+                y > test::SHARED_HEIGHT / 4 && y < 2 * test::SHARED_HEIGHT / 3;
+            ++(aroundChimney ? near : elsewhere);
+        }
+    }
+    EXPECT_GT(near, 2000) << "the smoke shows above the chimney";
+    EXPECT_LT(elsewhere, 200);
 }
 
 } // namespace

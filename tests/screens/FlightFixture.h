@@ -150,6 +150,7 @@ protected:
         landscape3dNames = {"TestField"};
         landscapePhotoNames = {"TestPhoto"};
         savedLoader = landscape3dLoader;
+        savedPhotoLoader = photoLandscapeLoader;
         landscape3dLoader = [this](const std::string& sceneFile, const SceneSetup& setup, SoundDevice*) {
             sceneFiles.push_back(sceneFile);
             loadedSetup = setup;
@@ -175,7 +176,7 @@ protected:
         flight.reset();
         releaseKeys();
         landscape3dLoader = savedLoader;
-        photoLandscapeLoader = nullptr;
+        photoLandscapeLoader = savedPhotoLoader;
         modelNames.clear();
         landscape3dNames.clear();
         landscapePhotoNames.clear();
@@ -217,7 +218,7 @@ protected:
     std::unique_ptr<FlightDriver> driver;
     std::vector<std::string> sceneFiles;
     SceneSetup loadedSetup;
-    LandscapeLoader savedLoader;
+    LandscapeLoader savedLoader, savedPhotoLoader;
     Settings savedSettings;
     std::string savedInstallDir, savedDirectory;
 };

@@ -477,6 +477,39 @@ TEST_F(Flight, LaunchesAndStartPositions)
     EXPECT_STREQ(f.statusLine->caption(), text(333));
 }
 
+// Held, the fire key shoots once every 200 ms of frame time: with 20 ms
+// frames every eleventh frame, the first at once.
+TEST_F(Flight, FireKeyShootsWhileHeldAtItsInterval)
+{
+    RecordingFlight& f = begin();
+    driver->frameMs = 20;
+    driver->frames(400);
+    ASSERT_NE(f.scene->bulletMesh, nullptr) << "the flight loads the bullet mesh";
+    tap(KEY_LAUNCH);
+    const auto bullets = [&] {
+        int n = 0;
+        for (WorldObject* o : f.scene->objects)
+            n += o && o->objectType == BULLET;
+        return n;
+    };
+    EXPECT_EQ(bullets(), 0);
+    std::vector<int> shots;
+    pushAction(KEY_FIRE, true);
+    for (int frame = 0; frame < 40; ++frame) {
+        const int before = bullets();
+        driver->frame();
+        if (f.fireClock == driver->frameMs) {
+            shots.push_back(frame);
+            EXPECT_EQ(bullets(), before + 1) << frame;
+        }
+    }
+    pushAction(KEY_FIRE, false);
+    EXPECT_EQ(shots, (std::vector<int>{0, 11, 22, 33}));
+    const int flying = bullets();
+    driver->frames(20);
+    EXPECT_LE(bullets(), flying) << "nothing fires once the key is up";
+}
+
 TEST_F(Flight, ViewsZoomAndSpeedKeys)
 {
     RecordingFlight& f = begin();
@@ -501,6 +534,12 @@ TEST_F(Flight, ViewsZoomAndSpeedKeys)
     EXPECT_EQ(settings.views.fov, 150);
     EXPECT_STREQ(f.statusLine->caption(), (std::string(text(350)) + " 375 %").c_str());
     EXPECT_FLOAT_EQ(f.scene->fieldOfView, standFieldOfView(150));
+    EXPECT_FLOAT_EQ(f.scene->horizontalFieldOfView, standFieldOfView(150) * f.aspectRatio);
+    EXPECT_FLOAT_EQ(f.aspectRatio, float(SHARED_WIDTH) / float(SHARED_HEIGHT));
+    tap(KEY_NEXT_VIEW);
+    EXPECT_FLOAT_EQ(f.scene->horizontalFieldOfView, 0.7853982f * f.aspectRatio) << "the other views' pi / 4";
+    while (f.scene->views[0].cameraMode != CAMERA_STAND)
+        tap(KEY_NEXT_VIEW);
 
     // Faster and slower both held: only faster, one percent each 40 ms.
     pushAction(KEY_FASTER, true);

@@ -91,6 +91,27 @@ TEST_F(ContentFolder, BuildsSortedListsAndChecksChoices)
     EXPECT_EQ(s.general.language, "ENGLISH");
 }
 
+TEST_F(ContentFolder, EachKindOfLandscapeIsCheckedAgainstItsOwnList)
+{
+    // Two 3D landscapes and four photographic ones.
+    for (const char* d : {"landscapes/photo/Quay", "landscapes/photo/Ridge", "landscapes/photo/Shore"})
+        fs::create_directories(dir / d);
+    struct Case {
+        int landscape;
+        bool photo;
+        int kept;
+    } cases[] = {{3, true, 3}, {2, true, 2}, {4, true, 0}, {2, false, 0}, {1, false, 1}, {-1, true, 0}};
+    for (const Case& c : cases) {
+        Settings s;
+        s.singlePilot.landscape = s.twoPilot.landscape = c.landscape;
+        s.singlePilot.photo = s.twoPilot.photo = c.photo;
+        ASSERT_EQ(loadContentLists(s, page), 0);
+        EXPECT_EQ(s.singlePilot.landscape, c.kept) << c.landscape << (c.photo ? " photo" : " 3D");
+        EXPECT_EQ(s.twoPilot.landscape, c.kept) << c.landscape << (c.photo ? " photo" : " 3D");
+        releaseContentLists();
+    }
+}
+
 TEST_F(ContentFolder, EmptyFoldersEndWithTheirTexts)
 {
     const struct {

@@ -3,7 +3,9 @@
 #include "shell/Globals.h"
 #include "shell/KeyAction.h"
 #include "shell/KeyActionState.h"
+#include "shell/SerialPortInterface.h"
 #include "shell/Settings.h"
+#include "support/pty_transmitter.h"
 
 #include <ostream>
 
@@ -148,12 +150,41 @@ TEST_F(KeyActionStateTest, JoystickButtonAndHat)
     EXPECT_EQ(readAction(KEY_FLAPS), (Reading{true, true, 1000}));
 }
 
-TEST_F(KeyActionStateTest, SerialInterfaceButtonsNeverFire)
+TEST_F(KeyActionStateTest, SerialInterfaceButtons)
 {
-    for (int controller = 1; controller <= 4; ++controller) {
-        bind(KEY_FIRE, BINDING_BUTTON, bindingCode(controller, 0));
-        EXPECT_EQ(readAction(KEY_FIRE), (Reading{false, false, 0})) << controller;
+    PtyTransmitter tx(3);
+    auto* port = new SerialPortInterface;
+    serialPorts[2] = port;
+    ASSERT_EQ(port->openPort(3), PORT_OK);
+    const std::array<uint8_t, 8> sticks = {120, 120, 120, 120, 120, 120, 120, 120};
+    bind(KEY_FIRE, BINDING_BUTTON, bindingCode(3, 2));
+    bind(KEY_GEAR, BINDING_BUTTON, bindingCode(3, 0));
+    // Button bits of each frame's packet and what fire (button 2) reads.
+    const struct {
+        uint8_t bits;
+        Reading fire;
+    } frames[] = {
+        {0x00, {false, false, 0}},
+        {0x04, {true, true, 0}},
+        {0x05, {false, true, 0}},
+        {0x01, {false, false, 0}},
+        {0x04, {true, true, 0}},
+    };
+    for (size_t f = 0; f < std::size(frames); ++f) {
+        tx.write(serialPacket(sticks, frames[f].bits));
+        ASSERT_TRUE(port->readPort());
+        EXPECT_EQ(readAction(KEY_FIRE), frames[f].fire) << f;
     }
+    EXPECT_FALSE(keyActionHeld(KEY_GEAR));
+    // Another interface's buttons, and a closed or missing interface, never fire.
+    bind(KEY_FIRE, BINDING_BUTTON, bindingCode(2, 2));
+    EXPECT_EQ(readAction(KEY_FIRE), (Reading{false, false, 0}));
+    port->closePort();
+    ASSERT_FALSE(port->readPort());
+    bind(KEY_FIRE, BINDING_BUTTON, bindingCode(3, 2));
+    EXPECT_EQ(readAction(KEY_FIRE), (Reading{false, false, 0}));
+    closeInterfaceDevices();
+    EXPECT_EQ(readAction(KEY_FIRE), (Reading{false, false, 0}));
 }
 
 TEST_F(KeyActionStateTest, UnknownKindsAndOutOfRangeCodesAreUnbound)

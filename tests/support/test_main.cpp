@@ -16,6 +16,10 @@ int main(int argc, char** argv)
     // thread renders the same pixels.
     setenv("LP_NUM_THREADS", "0", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    // The machine's own serial ports and parallel-port driver are never
+    // touched: a test that wants an interface brings its own.
+    for (const char* port : {"VOLANTRIX_COM1", "VOLANTRIX_COM2", "VOLANTRIX_COM3", "VOLANTRIX_COM4", "VOLANTRIX_TPPORT"})
+        setenv(port, "/nonexistent/volantrix-test-device", 0);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

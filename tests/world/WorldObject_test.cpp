@@ -354,11 +354,16 @@ TEST_F(SceneFolder, DistanceCullAndLevelOfDetailCompareApparentSize)
     o->selectLod();
     EXPECT_EQ(o->lodLevel, -1);
     // A photographic landscape keeps shadows farther out.
-    int panorama = 0;
-    scene->photoSky = reinterpret_cast<PhotoSky*>(&panorama);
+    struct Backdrop : Panorama {
+        float panoramaFieldOfView() const override { return 54; }
+        float lowestPitch() const override { return -50; }
+        float highestPitch() const override { return 50; }
+        void drawPanorama(GraphicsDevice*, const Vector3&, const Vector3&) override {}
+    };
+    scene->photoSky = std::make_unique<Backdrop>();
     o->selectLod();
     EXPECT_EQ(o->lodLevel, 2); // below 240000
-    scene->photoSky = nullptr;
+    scene->photoSky.reset();
 }
 
 TEST_F(SceneFolder, DegenerateMeshWithRadiusZeroIsNeverVisible)

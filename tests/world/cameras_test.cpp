@@ -139,3 +139,47 @@ TEST(Cameras, CycleGoesRoundTheFourModes)
 
 } // namespace
 } // namespace vx::test
+
+namespace vx {
+namespace {
+
+// The stand camera of a photographic landscape looks no higher or lower than
+// the panorama's photographs reach: from -36 to 54 degrees with a view 40.5
+// degrees high, the look's pitch stays within -15.75 to 33.75.
+TEST(PanoramaPitch, LookHeldWithinThePhotographs)
+{
+    const float view = 40.5f * PI / 180;
+    struct Case {
+        const char* name;
+        Vector3 at;
+        float lowest, highest, pitch;
+    };
+    const float r = PI / 180;
+    const Case cases[] = {
+        {"level", {0, 0, 10}, -36, 54, 0},
+        {"within", {0, 10 * std::tan(30 * r), 10}, -36, 54, 30},
+        {"too high", {0, 20, 10}, -36, 54, 33.75f},
+        {"too low", {10, -8, 0}, -36, 54, -15.75f},
+        {"straight down", {0, -5, 0}, -36, 54, -15.75f},
+        {"straight up", {0, 5, 0}, -36, 54, 33.75f},
+        // Photographs shorter than the view: the upper bound wins, whatever the look.
+        {"short photographs, level", {0, 0, 10}, -10, 10, -10.25f},
+        {"short photographs, low", {0, -10, 10}, -10, 10, -10.25f},
+        {"short photographs, high", {0, 10, 10}, -10, 10, -10.25f},
+    };
+    const Vector3 eye(3, 1.7f, -2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vector3 at = eye + c.at;
+        clampPanoramaPitch(eye, at, c.lowest, c.highest, view);
+        const Vector3 d = at - eye;
+        EXPECT_NEAR(vector3Length(d), vector3Length(c.at), 1e-3f) << "the look keeps its length";
+        EXPECT_NEAR(std::asin(d.y / vector3Length(d)) / r, c.pitch, 1e-3f);
+        // And its heading, where it has one.
+        if (c.at.x != 0 || c.at.z != 0)
+            EXPECT_NEAR(std::atan2(d.x, d.z), std::atan2(c.at.x, c.at.z), 1e-4f);
+    }
+}
+
+} // namespace
+} // namespace vx

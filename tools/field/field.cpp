@@ -479,6 +479,12 @@ void writeSkyPictures(const FieldDesign& f, const std::string& dir)
                  const float a = (1 - smoothstep(0.3f, 1.0f, std::sqrt(dx * dx + dy * dy))) * (0.6f + 0.4f * n);
                  return Pixel{0.75f, 0.75f, 0.76f, a * 0.6f};
              }));
+    // The puff where a bullet hits: a small, denser grey-brown cloud.
+    writeTga(dir + "/bulletSmoke.tga", paint(32, 32, [](int x, int y) {
+                 const float dx = (float(x) + 0.5f) / 16 - 1, dy = (float(y) + 0.5f) / 16 - 1;
+                 const float a = 1 - smoothstep(0.2f, 1.0f, std::sqrt(dx * dx + dy * dy));
+                 return Pixel{0.45f, 0.42f, 0.38f, a * 0.8f};
+             }));
 }
 
 // ---- ambient sounds ----
@@ -652,7 +658,7 @@ void writeScene3D(const FieldDesign& f, const std::string& dir)
     }
     const Vector3 smoke = f.chimneyTop();
     o << "TYPE PART_EMIT NULL smoke.tga GRAV 0 0.25 0 POS " << smoke.x << " " << smoke.y << " " << smoke.z
-      << " DIR 0 1 0 ANG 0 12 SPIN -40 40 VEL 0.4 0.9 AGE 5 8 0.4 SCA 0.4 0.7 2.5 4 FREQ 0.3 SLOW 0.4 WIND 1\n";
+      << " DIR 0 1 0 ANG 0 12 SPIN -40 40 VEL 0.4 0.9 AGE 5 8 0.4 SCA 0.4 0.7 2.5 4 FREQ 0.3 SLOW 0.015 WIND 1\n";
 
     o << "\n// Marker cones at the strip's corners\n";
     for (const float x : {-150.0f, 150.0f})

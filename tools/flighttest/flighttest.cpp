@@ -1,10 +1,24 @@
 // Flies a model over flat ground through the scripted runs and prints its
-// figures: flighttest <models folder> <model name>...
+// figures, the same runs the shipped aircraft's tests assert: flighttest
+// <models folder> <model name>... A run that did not settle prints how it
+// ended instead of a figure.
 
 #include <cstdio>
 
 #include "aircraft/FlightTest.h"
 #include "world/PhysicsWorld.h"
+
+namespace {
+
+void print(const char* name, const vx::Figure& f, const char* unit)
+{
+    if (f.steady())
+        std::printf("  %-24s %8.2f %s\n", name, f.value, unit);
+    else
+        std::printf("  %-24s %8s (%s)\n", name, "-", vx::runEndName(f.end));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,17 +38,17 @@ int main(int argc, char** argv)
         const vx::FlightFigures f = test.measureAll();
         std::printf("%s\n", argv[i]);
         if (f.helicopter) {
-            std::printf("  hover collective   %8.3f\n", f.hoverCollective);
-            std::printf("  hover shaft power  %8.1f W\n", f.hoverShaftPower);
-            std::printf("  rotor speed        %8.1f rad/s\n", f.rotorSpeed);
-            std::printf("  climb rate         %8.2f m/s\n", f.climbRate);
+            print("hover collective", f.hoverCollective, "");
+            print("hover shaft power", f.hoverShaftPower, "W");
+            print("rotor speed", f.rotorSpeed, "rad/s");
+            print("climb rate", f.climbRate, "m/s");
         } else {
-            std::printf("  glide ratio        %8.2f\n", f.glideRatio);
-            std::printf("  minimum sink       %8.2f m/s\n", f.minimumSink);
-            std::printf("  stall speed        %8.2f m/s\n", f.stallSpeed);
+            print(f.powered ? "dead-stick glide ratio" : "glide ratio", f.glideRatio, "");
+            print(f.powered ? "dead-stick minimum sink" : "minimum sink", f.minimumSink, "m/s");
+            print("stall speed", f.stallSpeed, "m/s");
             if (f.powered) {
-                std::printf("  level top speed    %8.2f m/s\n", f.levelTopSpeed);
-                std::printf("  climb rate         %8.2f m/s\n", f.climbRate);
+                print("level top speed", f.levelTopSpeed, "m/s");
+                print("climb rate", f.climbRate, "m/s");
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 namespace vx {
@@ -1005,8 +1006,14 @@ void GfxDevice::applyRenderStates()
     glFogfv(GL_FOG_COLOR, fog);
     const uint32_t fogMode = rs[RS_FOGTABLEMODE] != FOG_NONE ? rs[RS_FOGTABLEMODE] : rs[RS_FOGVERTEXMODE];
     glFogi(GL_FOG_MODE, fogMode == FOG_EXP ? GL_EXP : fogMode == FOG_EXP2 ? GL_EXP2 : GL_LINEAR);
-    glFogf(GL_FOG_START, bitsFloat(rs[RS_FOGSTART]));
-    glFogf(GL_FOG_END, bitsFloat(rs[RS_FOGEND]));
+    // Linear fog that starts where it ends is a step: clear nearer, full beyond.
+    // GL would divide by the zero range; a range one step wide is that step.
+    const float fogStart = bitsFloat(rs[RS_FOGSTART]);
+    float fogEnd = bitsFloat(rs[RS_FOGEND]);
+    if (fogEnd == fogStart)
+        fogEnd = std::nextafter(fogStart, std::numeric_limits<float>::infinity());
+    glFogf(GL_FOG_START, fogStart);
+    glFogf(GL_FOG_END, fogEnd);
     glFogf(GL_FOG_DENSITY, bitsFloat(rs[RS_FOGDENSITY]));
     glPointSize(std::clamp(bitsFloat(rs[RS_POINTSIZE]), 1.0f, 64.0f));
 }
