@@ -3,7 +3,8 @@
 // loader, the test trainer), a whole frame (input, 20 ms of 10 ms physics
 // steps, the scene pass, the instruments, the present) and its physics alone,
 // and one simulated hour of random sticks, crashes, restarts and reloads
-// reporting NaN positions and peak heap.
+// reporting NaN positions, peak heap and the heap's growth after the first
+// reload.
 
 #include <benchmark/benchmark.h>
 
@@ -263,7 +264,9 @@ void BM_FlightSoakHour(benchmark::State& state)
         settings.failures.transmitter = 50;
         int nanFrames = 0, crashes = 0;
         long peakHeap = test::heapInUseKb();
-        const long startHeap = peakHeap;
+        // The first reload settles what the first flight only began to hold
+        // (caches, the allocator's pools): growth counts from there.
+        long afterFirstReload = 0;
         for (int minute = 0; minute < 60; ++minute) {
             for (int second = 0; second < 60; ++second) {
                 const int crashBefore = flight.crashTime;
@@ -278,13 +281,16 @@ void BM_FlightSoakHour(benchmark::State& state)
             if (minute % 10 == 9) {
                 flight.reloadAll = 1;
                 flight.resumeAfterPause();
+                if (afterFirstReload == 0)
+                    afterFirstReload = test::heapInUseKb();
             }
             peakHeap = std::max(peakHeap, test::heapInUseKb());
         }
         state.counters["nan_positions"] = nanFrames;
         state.counters["crashes"] = crashes;
         state.counters["peak_heap_kB"] = double(peakHeap);
-        state.counters["heap_growth_kB"] = double(test::heapInUseKb() - startHeap);
+        state.counters["heap_after_first_reload_kB"] = double(afterFirstReload);
+        state.counters["heap_growth_kB"] = double(test::heapInUseKb() - afterFirstReload);
     }
 }
 BENCHMARK(BM_FlightSoakHour)->Unit(benchmark::kSecond)->Iterations(1);

@@ -1,9 +1,10 @@
 // The settings file parser and the settings loader on damaged files: a parse
 // either fails cleanly or gives a store whose values load without reading past
-// any record or binding.
+// any record or binding, and every number loaded lies in its range.
 #include "host/registry/RegistryStore.h"
 #include "shell/Settings.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const vx::KeyBinding& b : s.keyBindings)
         if (!vx::isValidBinding(b))
             __builtin_trap();
+    for (float f : {s.views.standZoom, s.views.chaseView, s.wind.windX, s.wind.windZ, s.wind.thermalStrength,
+                    s.singlePilot.customPosX, s.singlePilot.customOrientZ})
+        if (!std::isfinite(f))
+            __builtin_trap();
+    if (s.wind.strength < 0 || s.wind.strength > 30 || s.sound.soundFxVolume < 0 || s.sound.soundFxVolume > 100)
+        __builtin_trap();
     for (const vx::ControllerChannels& r : s.liveChannels)
         for (int f = 0; f < vx::CHANNEL_COUNT; ++f)
             if (r.channelOf(f) < 0 || r.channelOf(f) >= vx::CHANNEL_COUNT)

@@ -451,7 +451,52 @@ bool ReflectiveWater::readSceneBlock(std::istream& in, SceneBase* owner)
         scene = owner;
     setModel(nullptr);
     updateTransform();
+    splashEmitter = std::make_unique<ParticleEmitter>();
+    splashEmitter->scene = scene;
+    splashEmitter->createBillboard("watersplash.tga", renderer);
+    splashEmitter->startSizeMin = 0.15f, splashEmitter->startSizeMax = 0.2f;
+    splashEmitter->endSizeMin = 0.25f, splashEmitter->endSizeMax = 0.35f;
+    splashEmitter->emissionPeriod = 0;
+    splashEmitter->damping = 0.05f;
+    splashEmitter->wind = 0;
     return true;
+}
+
+// ---- splashes -----------------------------------------------------------------------
+
+void ReflectiveWater::splash(const Vector3& point, const Vector3& velocity)
+{
+    if (!splashEmitter || point.y < level() - 1)
+        return;
+    ParticleEmitter& e = *splashEmitter;
+    e.scene = scene;
+    e.boundCentre = Vector3(point.x, level(), point.z);
+    e.emissionPeriod = 0;
+    e.damping = 0;
+    if (velocity.y < -2) {
+        const float s = std::min(vector3Length(velocity), 150.0f);
+        e.setEmitDirection(Vector3(0, 1, 0), 10, 70);
+        e.setSpeedRange(0.125f * s, 0.25f * s);
+        e.setLifeRange(s / 60 + 0.2f, 0.025f * s + 0.2f);
+        e.fadeFraction = 0;
+        e.startSizeMin = 0.1f, e.startSizeMax = 0.15f;
+        e.endSizeMin = 0.35f, e.endSizeMax = 0.4f;
+        for (int i = 0; i < 4; ++i)
+            e.emitParticle();
+        if (scene)
+            scene->playSoundAt(scene->splashSoundIndex, e.boundCentre);
+        return;
+    }
+    const float h = std::min(std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z), 50.0f);
+    if (h <= 2)
+        return;
+    e.setEmitDirection(Vector3(0, 1, 0), 0, 10);
+    e.setSpeedRange(0.2f * h, 0.2f * h);
+    e.setLifeRange(0.05f * h, 0.05f * h);
+    e.fadeFraction = 0;
+    e.startSizeMin = 0.007f * h, e.startSizeMax = 0.009f * h;
+    e.endSizeMin = 0.018f * h, e.endSizeMax = 0.021f * h;
+    e.emitParticle();
 }
 
 } // namespace vx

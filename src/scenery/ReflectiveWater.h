@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scenery/WaterGeometry.h"
+#include "world/ParticleEmitter.h"
 #include "world/WaterObject.h"
 
 namespace vx {
@@ -48,6 +49,12 @@ public:
 
     bool collectFloatContacts(Vector3* positions, Vector3* normals, float* depths, int& count,
                               CollisionModel* model) override;
+    // A body or bullet entering the water: a fall throws four drops up with a
+    // sound, a fast skim one small spray; nothing more than 1 below the surface.
+    void splash(const Vector3& point, const Vector3& velocity) override;
+
+    // Made when the block is read; not in the scene's list, its particles are.
+    std::unique_ptr<ParticleEmitter> splashEmitter;
 
     GfxTexture* bumpTexture() const { return bumpTexture_; }
     const float* bumpMatrix() const { return bumpMatrix_; }

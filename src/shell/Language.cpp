@@ -3,6 +3,8 @@
 #include "host/files/Files.h"
 #include "shell/Globals.h"
 
+#include <utility>
+
 namespace vx {
 
 LanguageTexts languageTexts;
@@ -50,7 +52,12 @@ bool loadLanguage(const std::string& name)
     }
     if (!bytes)
         return false;
-    languageTexts.parse(bytes->data(), bytes->size());
+    // A file without a single text would blank every caption: refused like a missing one.
+    LanguageTexts parsed;
+    parsed.parse(bytes->data(), bytes->size());
+    if (parsed.count() == 0)
+        return false;
+    languageTexts = std::move(parsed);
     return true;
 }
 

@@ -34,8 +34,8 @@ private:
 extern LanguageTexts languageTexts;
 
 // Reads languages/<name>.lng below installDir into languageTexts. False (and
-// the table in use kept) when the name is not a plain file name or the file
-// cannot be read.
+// the table in use kept) when the name is not a plain file name, the file
+// cannot be read or it holds no text.
 bool loadLanguage(const std::string& name);
 
 // Text n of the loaded language, "" when missing.

@@ -20,18 +20,35 @@ bool RegistryKey::setRoot(RegistryRoot root)
     return true;
 }
 
-bool RegistryKey::openKey(const std::string& subKey)
+std::string RegistryKey::fullPath(const std::string& subKey) const
 {
-    closeKey();
     std::string sub = subKey;
     while (!sub.empty() && sub.back() == '\\')
         sub.pop_back();
     while (!sub.empty() && sub.front() == '\\')
         sub.erase(sub.begin());
     if (sub.empty())
+        return std::string();
+    return std::string(root_ == REGISTRY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") + sub;
+}
+
+bool RegistryKey::openKey(const std::string& subKey)
+{
+    closeKey();
+    path_ = fullPath(subKey);
+    if (path_.empty())
         return false;
-    path_ = std::string(root_ == REGISTRY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE\\" : "HKEY_CURRENT_USER\\") + sub;
     store_->createKey(path_);
+    return true;
+}
+
+bool RegistryKey::openExistingKey(const std::string& subKey)
+{
+    closeKey();
+    const std::string path = fullPath(subKey);
+    if (path.empty() || !store_->hasKey(path))
+        return false;
+    path_ = path;
     return true;
 }
 
@@ -106,6 +123,21 @@ bool RegistryKey::readBool(const std::string& name, bool& target)
         return false;
     target = byte != 0;
     return true;
+}
+
+bool RegistryKey::storedType(const std::string& name, uint32_t& type) const
+{
+    const RegistryValue* value = path_.empty() ? nullptr : store_->findValue(path_, name);
+    if (!value)
+        return false;
+    type = value->type;
+    return true;
+}
+
+bool RegistryKey::storedAs(const std::string& name, uint32_t type) const
+{
+    uint32_t found = 0;
+    return storedType(name, found) && found == type;
 }
 
 bool RegistryKey::readString(const std::string& name, std::string& target, size_t capacity)

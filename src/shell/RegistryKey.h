@@ -28,7 +28,10 @@ public:
     bool setRoot(RegistryRoot root);
     // Opens `subKey` below the root, creating it when missing.
     bool openKey(const std::string& subKey);
-    // Closes the key; changed values reach the file here.
+    // Opens `subKey` only when it exists.
+    bool openExistingKey(const std::string& subKey);
+    // Closes the key; changed values reach the file here unless the store
+    // holds its saves.
     bool closeKey();
 
     bool writeString(const std::string& name, const std::string& text);
@@ -43,11 +46,18 @@ public:
     bool readBool(const std::string& name, bool& target);
     // A text of at most `capacity` bytes with its terminating zero.
     bool readString(const std::string& name, std::string& target, size_t capacity);
+    // The stored type of a value; false when it does not exist.
+    bool storedType(const std::string& name, uint32_t& type) const;
+    // True when the value exists with this stored type.
+    bool storedAs(const std::string& name, uint32_t type) const;
 
     // The full path of the open key ("HKEY_...\sub\key"), empty when closed.
     const std::string& path() const { return path_; }
 
 private:
+    // "HKEY_...\sub\key" of a subkey below the root; empty for an empty name.
+    std::string fullPath(const std::string& subKey) const;
+
     RegistryStore* store_;
     RegistryRoot root_ = REGISTRY_CURRENT_USER;
     std::string path_;

@@ -51,8 +51,10 @@ void Screen::render() {}
 int Screen::run()
 {
     result = 0;
+    failureCode_ = 0;
     prepare();
-    if (load() != 0) {
+    if (int loaded = load(); loaded != 0) {
+        failureCode_ = loaded;
         result = RESULT_CANCEL;
         done = 1;
     } else {
@@ -86,7 +88,8 @@ int Screen::run()
             appActive = 0;
             presented = frameTarget ? frameTarget->testCooperativeLevel() : testGraphicsCooperativeLevel();
             if (presented == DEVICE_NOT_RESET) {
-                if (restore() != 0) {
+                if (int restored = restore(); restored != 0) {
+                    failureCode_ = restored;
                     result = RESULT_CANCEL;
                     done = 1;
                     break;
@@ -98,6 +101,7 @@ int Screen::run()
             int restored = restore();
             restoreRequested = 0;
             if (restored != 0) {
+                failureCode_ = restored;
                 result = RESULT_CANCEL;
                 done = 1;
                 break;

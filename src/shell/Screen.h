@@ -34,8 +34,15 @@ public:
     virtual void update();
     virtual void render();
 
+    // The code of the load or device restore whose failure ended the latest
+    // run(); 0 when none did.
+    int32_t failureCode() const { return failureCode_; }
+
     uint8_t done = 0;
     int32_t result = 0;
+
+private:
+    int32_t failureCode_ = 0;
 };
 
 // What the frame loop asks of the graphics device. The program's graphics

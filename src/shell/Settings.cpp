@@ -3,7 +3,10 @@
 #include "host/registry/RegistryStore.h"
 #include "shell/RegistryKey.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace vx {
 
@@ -15,15 +18,30 @@ constexpr const char* GROUP_NAMES[SETTINGS_GROUP_COUNT] = {
     "General", "Sound", "Graphics", "Single Pilot", "Two Pilot", "Views", "Wind", "Failures", "Controllers", "Keys",
 };
 
+// A value of another type than the one its field is stored as (a text where a
+// number belongs) keeps the field's default.
 class Loader : public SettingsVisitor {
 public:
     explicit Loader(RegistryKey& key) : key_(key) {}
-    void intValue(const char* name, int32_t& field) override { key_.readInt(name, field); }
-    void floatValue(const char* name, float& field) override { key_.readInt(name, field); }
-    void boolValue(const char* name, bool& field) override { key_.readBool(name, field); }
+    void intValue(const char* name, int32_t& field) override
+    {
+        if (key_.storedAs(name, REGISTRY_DWORD))
+            key_.readInt(name, field);
+    }
+    void floatValue(const char* name, float& field) override
+    {
+        if (key_.storedAs(name, REGISTRY_BINARY))
+            key_.readInt(name, field);
+    }
+    void boolValue(const char* name, bool& field) override
+    {
+        if (key_.storedAs(name, REGISTRY_BINARY))
+            key_.readBool(name, field);
+    }
     void textValue(const char* name, std::string& field) override
     {
-        key_.readString(name, field, SETTINGS_TEXT_SIZE);
+        if (key_.storedAs(name, REGISTRY_STRING))
+            key_.readString(name, field, SETTINGS_TEXT_SIZE);
     }
 
 private:
@@ -202,12 +220,17 @@ bool Settings::loadSettings(RegistryStore& store)
             return false;
         switch (group) {
         case GROUP_GENERAL: {
+            // Another version's file is kept beside before anything can replace it.
+            uint32_t versionType = 0;
             int32_t storedVersion = SETTINGS_VERSION;
-            if (key.readInt("Version", storedVersion) && storedVersion != SETTINGS_VERSION) {
+            if (key.storedType("Version", versionType) &&
+                (versionType != REGISTRY_DWORD || !key.readInt("Version", storedVersion) || storedVersion != SETTINGS_VERSION)) {
                 key.closeKey();
+                store.keepAsBad();
                 return false;
             }
-            key.readString("Install Dir", general.installDir, SETTINGS_TEXT_SIZE);
+            if (key.storedAs("Install Dir", REGISTRY_STRING))
+                key.readString("Install Dir", general.installDir, SETTINGS_TEXT_SIZE);
             break;
         }
         case GROUP_CONTROLLERS: {
@@ -215,7 +238,8 @@ bool Settings::loadSettings(RegistryStore& store)
                 uint8_t image[CHANNEL_IMAGE_SIZE];
                 liveChannels[n].toImage(image);
                 // A damaged image (map outside 0-7, non-finite numbers) keeps the record's defaults.
-                if (key.readBinary(controllerValueName(n), image, sizeof image))
+                if (key.storedAs(controllerValueName(n), REGISTRY_BINARY) &&
+                    key.readBinary(controllerValueName(n), image, sizeof image))
                     liveChannels[n].fromImage(image);
             }
             liveChannels[5].smoothing = 1;
@@ -224,8 +248,9 @@ bool Settings::loadSettings(RegistryStore& store)
         case GROUP_KEYS:
             for (int a = 0; a < KEY_ACTION_COUNT; ++a) {
                 KeyBinding b = keyBindings[a];
-                key.readInt(keyValueName(a, 0), b.kind);
-                key.readInt(keyValueName(a, 1), b.code);
+                for (auto [j, field] : {std::pair{0, &b.kind}, {1, &b.code}})
+                    if (key.storedAs(keyValueName(a, j), REGISTRY_DWORD))
+                        key.readInt(keyValueName(a, j), *field);
                 if (isValidBinding(b))
                     keyBindings[a] = b;
             }
@@ -237,6 +262,7 @@ bool Settings::loadSettings(RegistryStore& store)
         visitGroup(group, loader);
         key.closeKey();
     }
+    holdToRanges();
     return true;
 }
 
@@ -244,6 +270,12 @@ bool Settings::saveSettings() { return saveSettings(registryStore()); }
 
 bool Settings::saveSettings(RegistryStore& store)
 {
+    // Every group reaches the file in one replace of the whole file.
+    struct HeldSaves {
+        RegistryStore& store;
+        explicit HeldSaves(RegistryStore& s) : store(s) { store.holdSaves(true); }
+        ~HeldSaves() { store.holdSaves(false); }
+    } held(store);
     RegistryKey key(store);
     key.setRoot(REGISTRY_LOCAL_MACHINE);
     for (int group = 0; group < SETTINGS_GROUP_COUNT; ++group) {
@@ -271,10 +303,64 @@ bool Settings::saveSettings(RegistryStore& store)
         }
         Saver saver(key);
         visitGroup(group, saver);
-        if (!key.closeKey())
-            return false;
     }
-    return true;
+    key.closeKey();
+    return store.save();
+}
+
+void Settings::holdToRanges()
+{
+    auto hold = [](int32_t& value, int32_t low, int32_t high) { value = std::clamp(value, low, high); };
+    // Not a number keeps the default, which lies inside every range.
+    auto holdFloat = [](float& value, float low, float high, float fallback) {
+        value = std::isnan(value) ? fallback : std::clamp(value, low, high);
+    };
+    const Settings defaults;
+
+    GraphicsSettings& g = graphics;
+    hold(g.envMapping, 0, 2);
+    hold(g.reflections, 0, 4);
+    for (int32_t* level : {&g.wavyReflections, &g.terrainBumpmapping, &g.terrainDetail, &g.shadowDetail,
+                           &g.terrainObjects, &g.particleFx, &g.terrainExtent, &g.photoRes})
+        hold(*level, 0, 1);
+    hold(g.objectVisibility, 0, 2);
+
+    hold(sound.soundFxVolume, 0, 100);
+    hold(sound.engineFxVolume, 0, 100);
+
+    SinglePilotSettings& p = singlePilot;
+    hold(p.multicamSize, 0, 4);
+    hold(p.multicamPos, 0, 3);
+    hold(p.multicamView, 0, 3);
+    // The flight checks the custom start against its ground; only what no
+    // ground holds is refused here.
+    constexpr float FAR = 1.0e6f;
+    holdFloat(p.customPosX, -FAR, FAR, defaults.singlePilot.customPosX);
+    holdFloat(p.customPosZ, -FAR, FAR, defaults.singlePilot.customPosZ);
+    holdFloat(p.customOrientX, -1.0f, 1.0f, defaults.singlePilot.customOrientX);
+    holdFloat(p.customOrientY, -1.0f, 1.0f, defaults.singlePilot.customOrientY);
+    holdFloat(p.customOrientZ, -1.0f, 1.0f, defaults.singlePilot.customOrientZ);
+
+    hold(views.fov, 20, 150);
+    holdFloat(views.standZoom, 5.0f, 100.0f, defaults.views.standZoom);
+    holdFloat(views.chaseView, 5.0f, 100.0f, defaults.views.chaseView);
+
+    WindSettings& w = wind;
+    hold(w.strength, 0, 30);
+    hold(w.direction, 0, 359);
+    hold(w.variability, 0, 99);
+    hold(w.turbulence, 0, 99);
+    hold(w.gradient, 0, 100);
+    hold(w.falloff, 20, 300);
+    hold(w.pressure, 800, 1200);
+    holdFloat(w.windX, -1.0f, 1.0f, defaults.wind.windX);
+    holdFloat(w.windZ, -1.0f, 1.0f, defaults.wind.windZ);
+    holdFloat(w.thermalStrength, 0.5f, 1.5f, defaults.wind.thermalStrength);
+
+    FailureSettings& f = failures;
+    hold(f.fuelTank, 1, 100);
+    for (int32_t* level : {&f.engine, &f.airframe, &f.servo, &f.gear, &f.transmitter})
+        hold(*level, 0, 100);
 }
 
 } // namespace vx

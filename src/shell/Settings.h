@@ -128,11 +128,19 @@ public:
 
     // From the process-wide store unless one is given. False when a group key
     // could not be opened or the stored version is not ours (the rest keeps
-    // its defaults).
+    // its defaults; the file of another version is kept beside as ".bad").
+    // A value of the wrong type keeps its default and every number is held
+    // to the range its page offers.
     bool loadSettings();
     bool loadSettings(RegistryStore& store);
+    // Every group in one atomic replace of the file; false when it failed
+    // (the file on disk is then unchanged).
     bool saveSettings();
     bool saveSettings(RegistryStore& store);
+
+    // Numbers outside the range their page offers are held to it; a float
+    // that is not a number takes its default.
+    void holdToRanges();
 
     void setDefaultKeys();
 

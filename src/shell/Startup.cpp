@@ -34,6 +34,10 @@ constexpr int MINIMUM_WIDTH = 480, MINIMUM_HEIGHT = 360;
 
 std::unique_ptr<Window> ownedWindow;
 
+// The stored "Sound" while a missing sound device holds it off for this run.
+bool soundSetupFailed = false;
+bool storedSound = true;
+
 void showText(const char* message, MessageBoxIcon icon)
 {
     showMessageBox(mainWindow, MessageBoxRequest{text(0), message, icon, BUTTONS_OK});
@@ -101,13 +105,73 @@ void fallBackToWindow()
     mainWindow->setGeometry(x, y, w, h);
 }
 
-void runScreen(const ScreenFactory& factory)
+// The code of the failure that ended the screen's run (its load or a
+// device restore), 0 when it ran to its end.
+int32_t runScreen(const ScreenFactory& factory)
 {
     if (!factory)
-        return;
+        return 0;
     std::unique_ptr<Screen> screen = factory();
-    if (screen)
-        screen->run();
+    if (!screen)
+        return 0;
+    screen->run();
+    return screen->failureCode();
+}
+
+// Says once what the store found when the file it read is of no use, and
+// whether the file is kept.
+void reportSettingsFile(const RegistryStore& store, bool otherVersion)
+{
+    const char* path = store.filePath().c_str();
+    if (store.fileState() == RegistryFile::UNREADABLE) {
+        std::fprintf(stderr, "volantrix: the settings in %s could not be read (%s); the defaults are used and "
+                     "the file will not be saved over\n", path, store.lastError().c_str());
+        return;
+    }
+    if (store.fileState() != RegistryFile::CORRUPT && !otherVersion)
+        return;
+    const char* what = otherVersion ? "of another version" : "damaged";
+    if (store.writable())
+        std::fprintf(stderr, "volantrix: the settings in %s are %s; they are kept as %s and the defaults are used\n", path,
+                     what, store.badCopyPath().c_str());
+    else
+        std::fprintf(stderr, "volantrix: the settings in %s are %s and could not be copied aside (%s); the defaults are "
+                     "used and the file will not be saved over\n", path, what, store.lastError().c_str());
+}
+
+// The stored language, else the next listed one that yields texts.
+bool loadAnyLanguage()
+{
+    GeneralSettings& g = settings.general;
+    if (loadLanguage(g.language))
+        return true;
+    const size_t count = languageNames.size();
+    const size_t first = g.languageIndex >= 0 ? size_t(g.languageIndex) : 0;
+    for (size_t step = 1; step <= count; ++step) {
+        const size_t i = (first + step) % count;
+        if (languageNames[i] != g.language && loadLanguage(languageNames[i])) {
+            std::fprintf(stderr, "volantrix: the language file %s.lng is missing, empty or unreadable; %s is used\n",
+                         g.language.c_str(), languageNames[i].c_str());
+            g.language = languageNames[i];
+            g.languageIndex = int32_t(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool openMainWindow(int x, int y, int w, int h)
+{
+    WindowConfig window;
+    window.title = text(0);
+    window.x = x;
+    window.y = y;
+    window.width = w;
+    window.height = h;
+    window.resizable = settings.general.windowed;
+    ownedWindow = Window::create(window);
+    mainWindow = ownedWindow.get();
+    return mainWindow != nullptr;
 }
 
 void resetProcessState()
@@ -161,7 +225,8 @@ std::string findInstallDir(const std::string& storedInstallDir, const std::strin
 int runSimulator(const StartupConfig& config)
 {
     resetProcessState();
-    settings.loadSettings();
+    const bool sameVersion = settings.loadSettings();
+    reportSettingsFile(registryStore(), !sameVersion && registryStore().fileState() == RegistryFile::READ);
 
     installDir = findInstallDir(settings.general.installDir,
                                 config.executablePath.empty() ? ownExecutable() : config.executablePath);
@@ -175,8 +240,9 @@ int runSimulator(const StartupConfig& config)
         return failStart();
     }
     chooseLanguage(settings);
-    if (!loadLanguage(settings.general.language)) {
-        std::fprintf(stderr, "volantrix: the language file %s.lng cannot be read\n", settings.general.language.c_str());
+    if (!loadAnyLanguage()) {
+        std::fprintf(stderr, "volantrix: no language file in %s/languages holds any text (each is empty or unreadable)\n",
+                     installDir.c_str());
         return failStart();
     }
 
@@ -184,8 +250,13 @@ int runSimulator(const StartupConfig& config)
 
     InstanceLock lock;
     if (!lock.acquire(INSTANCE_LOCK_NAME)) {
+        if (lock.heldElsewhere())
+            std::fprintf(stderr, "volantrix: Volantrix is already running\n");
+        else
+            std::fprintf(stderr, "volantrix: the lock that keeps a second copy from starting cannot be taken: %s\n",
+                         lock.failure().c_str());
         releaseStartupResources();
-        return 0;
+        return lock.heldElsewhere() ? 0 : 1;
     }
 
     if (!Window::videoAvailable()) {
@@ -194,23 +265,20 @@ int runSimulator(const StartupConfig& config)
     }
 
     GeneralSettings& g = settings.general;
-    if (g.windowW <= 0 || g.windowH <= 0 || !Window::rectangleOnAnyDisplay(g.windowX, g.windowY, g.windowW, g.windowH)) {
+    if (g.windowW <= 0 || g.windowH <= 0 || !Window::rectangleFitsDisplays(g.windowX, g.windowY, g.windowW, g.windowH)) {
         defaultGeometry(g.windowX, g.windowY, g.windowW, g.windowH);
     }
-    WindowConfig window;
-    window.title = text(0);
-    window.x = g.windowX;
-    window.y = g.windowY;
-    window.width = g.windowW;
-    window.height = g.windowH;
-    window.resizable = g.windowed;
-    ownedWindow = Window::create(window);
-    mainWindow = ownedWindow.get();
-    if (!mainWindow) {
-        std::fprintf(stderr, "volantrix: the main window cannot be opened\n");
-        return failStart();
+    // A stored rectangle the window system still refuses gives way to the default one.
+    if (!openMainWindow(g.windowX, g.windowY, g.windowW, g.windowH)) {
+        defaultGeometry(g.windowX, g.windowY, g.windowW, g.windowH);
+        if (!openMainWindow(g.windowX, g.windowY, g.windowW, g.windowH)) {
+            std::fprintf(stderr, "volantrix: the main window cannot be opened\n");
+            return failStart();
+        }
     }
 
+    storedSound = settings.sound.enabled;
+    soundSetupFailed = false;
     if (createDevices() != 0)
         return failStart();
     mainWindow->clientSize(clientWidth, clientHeight);
@@ -224,7 +292,11 @@ int runSimulator(const StartupConfig& config)
     std::fill(std::begin(textBuffer), std::end(textBuffer), '\0');
     std::fill(std::begin(serialPorts), std::end(serialPorts), nullptr);
 
-    runScreen(config.firstScreen);
+    if (int32_t failure = runScreen(config.firstScreen); failure != 0) {
+        formatError("The main menu cannot be shown; one of its pictures may be missing or damaged.", failure);
+        showText(textBuffer, MESSAGE_ERROR);
+        return failStart();
+    }
     quitRequested = 0;
     appActive = 1;
     runScreen(config.exitScreen);
@@ -243,7 +315,13 @@ int runSimulator(const StartupConfig& config)
             g.windowH = h;
         }
     }
-    settings.saveSettings();
+    // Sound was off only because no device answered this time.
+    if (soundSetupFailed)
+        settings.sound.enabled = storedSound;
+    // A store that refused to save from the start has said so already.
+    if (!settings.saveSettings() && registryStore().writable())
+        std::fprintf(stderr, "volantrix: the settings could not be saved to %s: %s\n", registryStore().filePath().c_str(),
+                     registryStore().lastError().c_str());
     ownedWindow.reset();
     mainWindow = nullptr;
     return 0;
@@ -275,6 +353,7 @@ int createDevices()
     if (int32_t r = soundDevice->initDirectSound(); r != 0) {
         showError(229, r, MESSAGE_WARNING);
         settings.sound.enabled = false;
+        soundSetupFailed = true;
     }
 
     graphicsDevice = new GraphicsDevice(mainWindow);

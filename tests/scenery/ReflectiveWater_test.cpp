@@ -5,6 +5,7 @@
 #include "SceneryFixture.h"
 
 #include "scenery/ReflectiveWater.h"
+#include "world/Particle.h"
 
 namespace vx::test {
 namespace {
@@ -222,6 +223,60 @@ TEST_F(SceneryTest, OpaqueSurfaceShowsTheStreamTexture)
               nullptr);
     render({0, 5, 0}, {0, 0, 30});
     EXPECT_LE(colourGap(centre(), 0xFF2060A0), 8) << std::hex << centre();
+}
+
+// Drops thrown up where a body enters: four from a fall, one spray from a
+// fast skim, none from a slow one or from deeper than 1 below the surface.
+TEST_F(SceneryTest, SplashesFollowHowTheWaterIsEntered)
+{
+    struct Case {
+        const char* name;
+        Vector3 point, velocity;
+        int particles;
+        float minDegrees, maxDegrees, minSpeed, maxSpeed, life;
+    };
+    // Level -1; s = |v| for a fall, h = the horizontal speed for a skim.
+    const Case cases[] = {
+        {"fall at 5 m/s", {10, -1.2f, 20}, {0, -5, 0}, 4, 10, 70, 0.625f, 1.25f, 0},
+        {"fall from exactly 1 below", {10, -2, 20}, {3, -4, 0}, 4, 10, 70, 0.625f, 1.25f, 0},
+        {"fall capped at 150", {10, -1, 20}, {0, -400, 0}, 4, 10, 70, 18.75f, 37.5f, 0},
+        {"deeper than 1 below", {10, -2.01f, 20}, {0, -5, 0}, 0, 0, 0, 0, 0, 0},
+        {"skim at 10 m/s", {10, -1, 20}, {6, -1, 8}, 1, 0, 10, 2, 2, 0.5f},
+        {"skim capped at 50", {10, -1, 20}, {80, 0, 0}, 1, 0, 10, 10, 10, 2.5f},
+        {"slow skim", {10, -1, 20}, {1.2f, -1, 1.5f}, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newScene(SceneSetup{});
+        ReflectiveWater* water = read(new ReflectiveWater, waterBlock());
+        ASSERT_NE(water, nullptr);
+        ASSERT_NE(water->splashEmitter, nullptr);
+        const std::size_t before = scene->objects.size();
+        water->splash(c.point, c.velocity);
+        ASSERT_EQ(scene->objects.size() - before, std::size_t(c.particles));
+        for (std::size_t i = before; i < scene->objects.size(); ++i) {
+            const auto* p = static_cast<const Particle*>(scene->objects[i]);
+            ASSERT_EQ(p->objectType, PART);
+            EXPECT_EQ(p->boundCentre, Vector3(10, -1, 20));
+            const float speed = vector3Length(p->velocity);
+            EXPECT_GE(speed, c.minSpeed * 0.999f);
+            EXPECT_LE(speed, c.maxSpeed * 1.001f);
+            const float degrees = std::acos(std::clamp(p->velocity.y / speed, -1.0f, 1.0f)) * 180 / PI;
+            EXPECT_GE(degrees, c.minDegrees - 0.01f);
+            EXPECT_LE(degrees, c.maxDegrees + 0.01f);
+            if (c.life > 0)
+                EXPECT_NEAR(p->life, c.life, 1e-5f);
+        }
+    }
+    // Without particle effects the water stays calm.
+    SceneSetup noParticles;
+    noParticles.particleFx = 0;
+    newScene(noParticles);
+    ReflectiveWater* water = read(new ReflectiveWater, waterBlock());
+    ASSERT_NE(water, nullptr);
+    const std::size_t before = scene->objects.size();
+    water->splash({10, -1, 20}, {0, -5, 0});
+    EXPECT_EQ(scene->objects.size(), before);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Heap bytes the program holds, for the soak's growth checks. The sanitizer's
 // allocator keeps freed blocks in quarantine, so the resident size would only
-// show that filling up.
+// show that filling up. Without it, the blocks in use in the arenas and the
+// large blocks malloc maps on their own both count: memory that moves from
+// one to the other is no growth.
 
 #include <malloc.h>
 
@@ -19,7 +21,8 @@ inline long heapInUseKb()
 #ifdef __SANITIZE_ADDRESS__
     return long(__sanitizer_get_current_allocated_bytes() / 1024);
 #else
-    return long(mallinfo2().uordblks / 1024);
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
 #endif
 }
 

@@ -234,5 +234,39 @@ TEST_F(EndToEnd, MainMenuFlightPauseMenuBackAndOutThroughTheExitPicture)
     EXPECT_NE(text.str().find("\"First Use\"=hex:00"), std::string::npos) << text.str();
 }
 
+// A picture of the main menu that is missing or damaged: the failure is shown
+// and the program ends with status 1, without the exit picture or a save.
+TEST_F(EndToEnd, MainMenuPictureMissingOrDamagedEndsWithStatusOne)
+{
+    const fs::path pics = dir / "content" / "pics", built = fs::path(VOLANTRIX_CONTENT_DIR) / "pics";
+    for (const char* damage : {"missing", "damaged"}) {
+        SCOPED_TRACE(damage);
+        fs::remove_all(pics);
+        fs::create_directory(pics);
+        for (const auto& entry : fs::directory_iterator(built))
+            if (entry.path().filename() != "button_exit.tga")
+                fs::create_symlink(entry.path(), pics / entry.path().filename());
+        if (std::string(damage) == "damaged")
+            std::ofstream(pics / "button_exit.tga", std::ios::binary) << "not a picture";
+        boxes.clear();
+        StartupConfig config;
+        config.executablePath = (dir / "bin" / "volantrix").string();
+        config.firstScreen = [] { return std::make_unique<MainMenuScreen>(); };
+        bool exitPicture = false;
+        config.exitScreen = [&] {
+            exitPicture = true;
+            return std::make_unique<ExitPictureScreen>();
+        };
+        EXPECT_EQ(runSimulator(config), 1);
+        ASSERT_FALSE(boxes.empty());
+        const std::string& shown = boxes.back();
+        EXPECT_NE(shown.find("The main menu cannot be shown"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Error #:"), std::string::npos) << shown;
+        EXPECT_FALSE(exitPicture);
+        EXPECT_FALSE(fs::exists(settingsFile));
+        SDL_GL_MakeCurrent(sharedWindow, sharedContext);
+    }
+}
+
 } // namespace
 } // namespace vx::test

@@ -72,6 +72,41 @@ TEST_F(InputDevicesTest, MousePressAndRelease)
     EXPECT_FALSE(devices->mousePressed(-1) || devices->mouseReleased(8));
 }
 
+// Button events between two polls and what each of the next two polls reports:
+// a press that is over before the poll still counts once.
+TEST_F(InputDevicesTest, QuickClicksBetweenPollsAreNotLost)
+{
+    struct Poll {
+        bool pressed, released;
+    };
+    const struct {
+        const char* name;
+        bool startDown;
+        std::vector<bool> events; // left button down (true) or up, in order
+        Poll first, second;
+    } cases[] = {
+        {"press and release in one frame", false, {true, false}, {true, false}, {false, true}},
+        {"two clicks in one frame", false, {true, false, true, false}, {true, false}, {false, true}},
+        {"release and press again while held", true, {false, true}, {false, false}, {false, false}},
+        {"press only", false, {true}, {true, false}, {false, false}},
+        {"release only", true, {false}, {false, true}, {false, false}},
+        {"nothing", false, {}, {false, false}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        test::pushMouseButton(SDL_BUTTON_LEFT, c.startDown);
+        ASSERT_EQ(devices->pollMouse(), INPUT_OK);
+        ASSERT_EQ(devices->pollMouse(), INPUT_OK);
+        for (bool down : c.events)
+            test::pushMouseButton(SDL_BUTTON_LEFT, down);
+        for (const Poll& expected : {c.first, c.second}) {
+            ASSERT_EQ(devices->pollMouse(), INPUT_OK);
+            EXPECT_EQ(devices->mousePressed(MOUSE_LEFT), expected.pressed) << c.name;
+            EXPECT_EQ(devices->mouseReleased(MOUSE_LEFT), expected.released) << c.name;
+        }
+    }
+    test::pushMouseButton(SDL_BUTTON_LEFT, false);
+}
+
 TEST_F(InputDevicesTest, WithoutControllersEveryQueryIsAbsent)
 {
     if (SDL_NumJoysticks() != 0)

@@ -2,6 +2,8 @@
 #include "shell/RegistryKey.h"
 #include "shell/Settings.h"
 
+#include "support/file_text.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -14,20 +16,8 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeText(const fs::path& p, const std::string& text)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using test::readText;
+using test::writeText;
 
 std::string group(const char* name) { return std::string("HKEY_LOCAL_MACHINE\\") + SETTINGS_KEY + name; }
 
@@ -84,7 +74,7 @@ Settings changedSettings()
     s.views.fov = 80, s.views.standZoom = 12.5f, s.views.chaseView = 7.75f;
     WindSettings& w = s.wind;
     w.strength = 9, w.direction = 270, w.variability = 10, w.turbulence = 20, w.gradient = 30, w.falloff = 40;
-    w.pressure = 1013, w.windX = -0.5f, w.windZ = 0.5f, w.thermalStrength = 2.5f, w.showIcon = false;
+    w.pressure = 1013, w.windX = -0.5f, w.windZ = 0.5f, w.thermalStrength = 1.25f, w.showIcon = false;
     FailureSettings& f = s.failures;
     f.unlimitedFuel = true, f.fuelTank = 50, f.engine = 1, f.airframe = 2, f.servo = 3, f.gear = 4, f.transmitter = 5;
     f.indestructable = true, f.autoRestarts = false;
@@ -201,7 +191,7 @@ TEST_F(SettingsStore, ValuesThatDoNotFitKeepTheirDefaults)
         key.writeBinary("Controller 1", two, 2);
         ASSERT_TRUE(key.openKey(std::string(SETTINGS_KEY) + "Single Pilot"));
         key.writeInt("Photo", 1);
-        key.writeBinary("Aircraft", two, 2);
+        key.writeBinary("Aircraft", two, 2); // a number stored as bytes is of the wrong type
     }
     Settings s;
     ASSERT_TRUE(s.loadSettings(store));
@@ -210,7 +200,7 @@ TEST_F(SettingsStore, ValuesThatDoNotFitKeepTheirDefaults)
     EXPECT_EQ(s.general.windowW, 0);
     EXPECT_EQ(s.general.installDir, std::string(255, 'd'));
     EXPECT_FALSE(s.singlePilot.photo);
-    EXPECT_EQ(s.singlePilot.aircraft, 0x1234);
+    EXPECT_EQ(s.singlePilot.aircraft, 47);
     EXPECT_EQ(s.liveChannels[1].minimum[0], 75);
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -158,9 +159,10 @@ TEST_F(Startup, NormalRunSavesWhatTheNextStartReads)
     // Every box is captioned with text 0 of the language file.
     for (const MessageBoxRequest& b : boxes)
         EXPECT_EQ(b.caption, "Volantrix Test");
-    // The sound set-up failed: a warning with the code, and sound switched off.
+    // The sound set-up failed: a warning with the code; the stored choice
+    // stays for a start that finds the device.
     EXPECT_TRUE(boxWithText("text 229 \n\nError #:"));
-    EXPECT_FALSE(first.sound.enabled);
+    EXPECT_TRUE(first.sound.enabled);
 
     store([](RegistryKey& key) {
         key.writeInt("Window X", 40);
@@ -196,7 +198,9 @@ TEST_F(Startup, SecondInstanceLeavesAtOnce)
 {
     InstanceLock other;
     ASSERT_TRUE(other.acquire(INSTANCE_LOCK_NAME));
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(runSimulator(config), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "volantrix: Volantrix is already running\n");
     EXPECT_EQ(firstRuns, 0);
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(fs::exists(settingsFile));
@@ -291,18 +295,123 @@ TEST_F(Startup, StoredLanguageMustBeAListedLanguage)
     EXPECT_EQ(boxes[0].caption, "Volantrix Test");
 }
 
-TEST_F(Startup, RectangleOffEveryDisplayGetsTheDefaultGeometry)
+TEST_F(Startup, RectangleTheDisplaysCannotShowGetsTheDefaultGeometry)
+{
+    const struct {
+        int x, y, w, h;
+    } stored[] = {
+        {100000, 100000, 640, 480}, // off every display
+        {40, 30, 100000, 480},      // wider than every display
+        {40, 30, 640, 2143289344},  // the bits of a float NaN read as a height
+    };
+    for (const auto& r : stored) {
+        store([&](RegistryKey& key) {
+            key.writeInt("Window X", r.x);
+            key.writeInt("Window Y", r.y);
+            key.writeInt("Window W", r.w);
+            key.writeInt("Window H", r.h);
+        });
+        EXPECT_EQ(runSimulator(config), 0) << r.w << "x" << r.h;
+        Settings s = saved();
+        EXPECT_GT(s.general.windowW, 0);
+        EXPECT_LT(s.general.windowW, 100000);
+        EXPECT_LT(s.general.windowH, 100000);
+        EXPECT_LT(s.general.windowX, 100000);
+        // The next start opens its window too.
+        EXPECT_EQ(runSimulator(config), 0);
+    }
+    EXPECT_EQ(firstRuns, 2 * int(std::size(stored)));
+}
+
+TEST_F(Startup, LanguageWithoutTextsIsRefusedLikeAMissingOne)
+{
+    std::ofstream(content / "languages" / "English.lng", std::ios::trunc) << "no quoted text at all";
+    store([](RegistryKey& key) { key.writeString("Language", "English"); });
+    EXPECT_EQ(runSimulator(config), 0);
+    EXPECT_EQ(saved().general.language, "Deutsch");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].caption, "Volantrix Deutsch");
+
+    std::ofstream(content / "languages" / "Deutsch.lng", std::ios::trunc);
+    const std::string before = [&] {
+        std::ifstream in(settingsFile);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    firstRuns = 0;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runSimulator(config), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("no language file"), std::string::npos) << said;
+    EXPECT_EQ(firstRuns, 0);
+    std::ifstream in(settingsFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+}
+
+TEST_F(Startup, FailedLoadOfTheFirstScreenIsShownAndEndsWithStatusOne)
+{
+    class FailingScreen : public Screen {
+    public:
+        int load() override { return int(0x8876086Cu); }
+    };
+    config.firstScreen = [] { return std::make_unique<FailingScreen>(); };
+    EXPECT_EQ(runSimulator(config), 1);
+    EXPECT_TRUE(boxWithText("The main menu cannot be shown"));
+    EXPECT_TRUE(boxWithText("Error #:  -2005530516   \"GFXERR_INVALIDCALL\""));
+    EXPECT_EQ(exitRuns, 0);
+    EXPECT_FALSE(fs::exists(settingsFile));
+}
+
+TEST_F(Startup, SettingsOfAnotherVersionAreKeptAndSaid)
 {
     store([](RegistryKey& key) {
-        key.writeInt("Window X", 100000);
-        key.writeInt("Window Y", 100000);
+        key.writeInt("Version", 99);
         key.writeInt("Window W", 640);
-        key.writeInt("Window H", 480);
     });
+    const std::string before = [&] {
+        std::ifstream in(settingsFile);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(runSimulator(config), 0);
-    Settings s = saved();
-    EXPECT_LT(s.general.windowX, 100000);
-    EXPECT_NE(s.general.windowW, 640);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("of another version; they are kept as " + settingsFile.string() + ".bad"), std::string::npos)
+        << said;
+    std::ifstream bad(settingsFile.string() + ".bad");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bad), {}), before);
+    EXPECT_NE(saved().general.windowW, 640);
+}
+
+TEST_F(Startup, SettingsThatCannotBeReadAreNeitherUsedNorSavedOver)
+{
+    // A path through a plain file can be neither read nor written, even by root.
+    std::ofstream(dir / "plain") << "not a folder";
+    const fs::path unreachable = dir / "plain" / "settings.reg";
+    ::setenv("VOLANTRIX_SETTINGS", unreachable.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runSimulator(config), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the settings in " + unreachable.string() + " could not be read"), std::string::npos) << said;
+    EXPECT_EQ(said.find("could not be saved"), std::string::npos) << "said once: " << said;
+    EXPECT_EQ(said.find("could not be read"), said.rfind("could not be read")) << "said once: " << said;
+    EXPECT_EQ(firstRuns, 1);
+}
+
+TEST_F(Startup, FailedSaveAtExitIsSaid)
+{
+    const fs::path folder = dir / "config", file = folder / "settings.reg";
+    ::setenv("VOLANTRIX_SETTINGS", file.c_str(), 1);
+    // While the program runs, its settings folder turns into a plain file.
+    config.firstScreen = [&] {
+        fs::remove_all(folder);
+        std::ofstream(folder) << "in the way";
+        return std::make_unique<OneFrameScreen>(firstRuns);
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runSimulator(config), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("volantrix: the settings could not be saved to " + file.string() + ": Not a directory"),
+              std::string::npos)
+        << said;
 }
 
 TEST(FormatError, BoundedAndSafeWithoutAText)

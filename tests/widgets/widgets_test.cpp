@@ -137,6 +137,19 @@ TEST_F(WidgetsTest, ButtonRemembersTheMouseAndDrawsImageAndCaption)
     EXPECT_EQ(at(p, 399, 301), 0u);
 }
 
+TEST_F(WidgetsTest, PressAndReleaseInOneFrameClicksAButton)
+{
+    Button button("OK", 0.5f, 0.5f, 0.1f, 0.05f, graphics, texture(4, 4), input);
+    mouseAt(450, 310);
+    pushButton(true);
+    pushButton(false);
+    holdFrame();
+    EXPECT_TRUE(button.wasClicked()) << "the click came and went within the frame";
+    holdFrame();
+    EXPECT_FALSE(button.wasClicked());
+    EXPECT_TRUE(input->mouseReleased(MOUSE_LEFT));
+}
+
 TEST_F(WidgetsTest, CheckBoxFlipsOncePerPress)
 {
     CheckBox box("Sound", 0.1f, 0.1f, 0.05f, 0.05f, graphics, texture(2, 2, 0xFF808080), texture(2, 2, 0xFF00FF00),

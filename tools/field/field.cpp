@@ -485,6 +485,13 @@ void writeSkyPictures(const FieldDesign& f, const std::string& dir)
                  const float a = 1 - smoothstep(0.2f, 1.0f, std::sqrt(dx * dx + dy * dy));
                  return Pixel{0.45f, 0.42f, 0.38f, a * 0.8f};
              }));
+    // A drop of the lake thrown up by a splash: white foam, bluish at its rim.
+    writeTga(dir + "/watersplash.tga", paint(32, 32, [](int x, int y) {
+                 const float dx = (float(x) + 0.5f) / 16 - 1, dy = (float(y) + 0.5f) / 16 - 1;
+                 const float r = std::sqrt(dx * dx + dy * dy);
+                 const float a = 1 - smoothstep(0.3f, 1.0f, r);
+                 return Pixel{0.92f - 0.2f * r, 0.95f - 0.1f * r, 1.0f, a * 0.85f};
+             }));
 }
 
 // ---- ambient sounds ----

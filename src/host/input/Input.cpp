@@ -62,6 +62,9 @@ struct InputTracker {
     uint32_t focusLosses = 0;
     std::array<uint8_t, KEY_CODE_COUNT> keys{};
     MouseState mouse;
+    // Buttons that went down since the mouse was last read: a click whose
+    // press and release both come between two reads still reads as down once.
+    std::array<uint8_t, MOUSE_BUTTON_COUNT> mousePresses{};
 
     bool concerns(Uint32 id) const { return windowId == 0 || id == windowId; }
 
@@ -72,6 +75,17 @@ struct InputTracker {
         // Keys released while another program has the focus never reach us.
         keys.fill(0);
         mouse.buttons.fill(0);
+        mousePresses.fill(0);
+    }
+
+    MouseState takeMouse()
+    {
+        MouseState state = mouse;
+        for (int b = 0; b < MOUSE_BUTTON_COUNT; ++b)
+            if (mousePresses[size_t(b)])
+                state.buttons[size_t(b)] = INPUT_DOWN;
+        mousePresses.fill(0);
+        return state;
     }
 
     static int SDLCALL watch(void* userData, SDL_Event* event)
@@ -86,8 +100,12 @@ struct InputTracker {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const int index = mouseButtonIndexFromSdl(event->button.button);
-            if (index >= 0)
-                self->mouse.buttons[index] = event->type == SDL_MOUSEBUTTONDOWN ? INPUT_DOWN : 0;
+            if (index >= 0) {
+                const bool down = event->type == SDL_MOUSEBUTTONDOWN;
+                self->mouse.buttons[size_t(index)] = down ? INPUT_DOWN : 0;
+                if (down)
+                    self->mousePresses[size_t(index)] = 1;
+            }
             break;
         }
         case SDL_WINDOWEVENT:
@@ -138,6 +156,7 @@ public:
     }
 
     const InputTracker& tracker() const { return *tracker_; }
+    InputTracker& tracker() { return *tracker_; }
 
 private:
     std::shared_ptr<InputTracker> tracker_;
@@ -199,7 +218,7 @@ public:
         const int result = acquisition_.check();
         if (result < 0)
             return result;
-        state = acquisition_.tracker().mouse;
+        state = acquisition_.tracker().takeMouse();
         return INPUT_OK;
     }
 

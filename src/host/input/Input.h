@@ -90,6 +90,8 @@ public:
 
 class MouseDevice : public InputDevice {
 public:
+    // A button that went down since the last read reads as down, even when it
+    // is already up again (it reads up at the next read).
     virtual int readState(MouseState& state) = 0;
 };
 

@@ -232,21 +232,47 @@ std::string formatValue(const RegistryValue& v)
 
 // ---- File helpers ---------------------------------------------------------
 
-bool readWholeFile(const std::string& path, std::string& out, bool& missing)
+std::string foldedName(const std::string& name)
 {
-    missing = false;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        missing = errno == ENOENT;
-        return false;
+    std::string folded(name);
+    for (char& c : folded)
+        c = char(foldNameCase(c));
+    return folded;
+}
+
+std::string systemError(int error) { return std::strerror(error); }
+
+enum class ReadResult { OK, MISSING, FAILED };
+
+ReadResult readWholeFile(const std::string& path, std::string& out, std::string& error)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemError(errno);
+        return errno == ENOENT ? ReadResult::MISSING : ReadResult::FAILED;
     }
-    char chunk[8192];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        out.append(chunk, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = systemError(errno);
+            ::close(fd);
+            return ReadResult::FAILED;
+        }
+        if (n == 0)
+            break;
+        out.append(chunk, size_t(n));
+    }
+    ::close(fd);
+    return ReadResult::OK;
+}
+
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
 }
 
 void makeParentFolders(const std::string& path)
@@ -256,37 +282,95 @@ void makeParentFolders(const std::string& path)
             ::mkdir(path.substr(0, i).c_str(), 0755);
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& text)
+// The file a chain of links ends at (the path itself when it is no link); a
+// relative link target is taken from the link's own folder. Empty (with
+// ELOOP in errno) when the chain does not end.
+std::string followLinks(const std::string& path)
 {
-    makeParentFolders(path);
-    std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0 || size_t(n) >= target.size())
+            return current;
+        std::string next(target.data(), size_t(n));
+        current = next.front() == '/' ? next : folderOf(current) + "/" + next;
+    }
+    errno = ELOOP;
+    return std::string();
+}
+
+bool writeAll(int fd, const std::string& text)
+{
     size_t done = 0;
     while (done < text.size()) {
         ssize_t w = ::write(fd, text.data() + done, text.size() - done);
         if (w < 0 && errno == EINTR)
             continue;
-        if (w <= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
+        if (w < 0)
+            return false;
+        if (w == 0) {
+            errno = ENOSPC;
             return false;
         }
         done += size_t(w);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    return true;
+}
+
+// Writes `text` to a new file beside the target and renames it over the
+// target in one step. On failure the target is untouched, the temporary file
+// is gone and `error` says why.
+bool writeFileAtomically(const std::string& path, const std::string& text, std::string& error)
+{
+    const std::string target = followLinks(path);
+    if (target.empty()) {
+        error = systemError(errno);
+        return false;
+    }
+    makeParentFolders(target);
+    struct stat existing;
+    const bool exists = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+
+    // A name of its own, so that two programs saving at once never share one.
+    static unsigned counter = 0;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error = systemError(errno);
+        return false;
+    }
+    auto fail = [&] {
+        error = systemError(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    };
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return fail();
+    if (!writeAll(fd, text) || ::fsync(fd) != 0)
+        return fail();
+    if (::close(fd) != 0) {
+        error = systemError(errno);
         ::unlink(temp.c_str());
         return false;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        error = systemError(errno);
         ::unlink(temp.c_str());
         return false;
     }
     // The rename itself reaches the disk only with its folder.
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : path.substr(0, slash));
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
@@ -308,7 +392,10 @@ bool RegistryStore::parse(const std::string& text, std::vector<RegistryKeyData>&
         ++i;
     if (i == lines.size() || lines[i] != "REGEDIT4")
         return false;
-    RegistryKeyData* current = nullptr;
+    constexpr size_t NO_KEY = size_t(-1);
+    size_t current = NO_KEY;
+    std::unordered_map<std::string, size_t> keyIndex;
+    std::vector<std::unordered_map<std::string, size_t>> valueIndex;
     for (++i; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         size_t first = line.find_first_not_of(" \t");
@@ -321,17 +408,15 @@ bool RegistryStore::parse(const std::string& text, std::vector<RegistryKeyData>&
             std::string path = line.substr(first + 1, close - first - 1);
             if (path[0] == '-')
                 return false;
-            current = nullptr;
-            for (RegistryKeyData& k : keys)
-                if (namesEqualIgnoringCase(k.path, path))
-                    current = &k;
-            if (!current) {
+            auto [found, added] = keyIndex.try_emplace(foldedName(path), keys.size());
+            if (added) {
                 keys.push_back(RegistryKeyData{path, {}});
-                current = &keys.back();
+                valueIndex.emplace_back();
             }
+            current = found->second;
             continue;
         }
-        if (!current || line[first] != '"')
+        if (current == NO_KEY || line[first] != '"')
             return false;
         size_t pos = first;
         RegistryValue value;
@@ -341,16 +426,14 @@ bool RegistryStore::parse(const std::string& text, std::vector<RegistryKeyData>&
             return false;
         if (!parseValueData(line.substr(pos + 1), value))
             return false;
-        bool replaced = false;
-        for (RegistryValue& v : current->values)
-            if (namesEqualIgnoringCase(v.name, value.name)) {
-                v.type = value.type;
-                v.data = std::move(value.data);
-                replaced = true;
-                break;
-            }
-        if (!replaced)
-            current->values.push_back(std::move(value));
+        std::vector<RegistryValue>& values = keys[current].values;
+        auto [found, added] = valueIndex[current].try_emplace(foldedName(value.name), values.size());
+        if (added) {
+            values.push_back(std::move(value));
+        } else {
+            values[found->second].type = value.type;
+            values[found->second].data = std::move(value.data);
+        }
     }
     return true;
 }
@@ -366,30 +449,75 @@ std::string RegistryStore::format(const std::vector<RegistryKeyData>& keys)
     return out;
 }
 
+void RegistryStore::clear()
+{
+    keys_.clear();
+    keyIndex_.clear();
+    valueIndex_.clear();
+    dirty_ = false;
+}
+
+void RegistryStore::rebuildIndex()
+{
+    keyIndex_.clear();
+    valueIndex_.assign(keys_.size(), NameIndex());
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        keyIndex_.emplace(foldedName(keys_[k].path), k);
+        for (size_t v = 0; v < keys_[k].values.size(); ++v)
+            valueIndex_[k].emplace(foldedName(keys_[k].values[v].name), v);
+    }
+}
+
 bool RegistryStore::load(const std::string& path)
 {
     filePath_ = path;
-    keys_.clear();
-    dirty_ = false;
-    std::string text;
-    bool missing = false;
-    if (!readWholeFile(path, text, missing))
-        return missing;
-    if (!loadText(text)) {
-        writeFileAtomically(path + ".bad", text);
+    clear();
+    loadedText_.clear();
+    lastError_.clear();
+    writable_ = true;
+    switch (readWholeFile(path, loadedText_, lastError_)) {
+    case ReadResult::MISSING:
+        fileState_ = RegistryFile::MISSING;
+        lastError_.clear();
+        return true;
+    case ReadResult::FAILED:
+        fileState_ = RegistryFile::UNREADABLE;
+        writable_ = false;
+        loadedText_.clear();
+        return false;
+    case ReadResult::OK:
+        break;
+    }
+    if (!loadText(loadedText_)) {
+        fileState_ = RegistryFile::CORRUPT;
+        keepAsBad();
         return false;
     }
+    fileState_ = RegistryFile::READ;
     return true;
 }
 
 bool RegistryStore::loadText(const std::string& text)
 {
     std::vector<RegistryKeyData> parsed;
-    keys_.clear();
-    dirty_ = false;
+    clear();
     if (!parse(text, parsed))
         return false;
     keys_ = std::move(parsed);
+    rebuildIndex();
+    return true;
+}
+
+bool RegistryStore::keepAsBad()
+{
+    if (filePath_.empty())
+        return false;
+    std::string error;
+    if (!writeFileAtomically(badCopyPath(), loadedText_, error)) {
+        lastError_ = error;
+        writable_ = false;
+        return false;
+    }
     return true;
 }
 
@@ -397,20 +525,25 @@ bool RegistryStore::save()
 {
     if (filePath_.empty())
         return false;
-    if (!writeFileAtomically(filePath_, format(keys_)))
+    if (!writable_) {
+        lastError_ = "the file there could not be read or kept, so it is not replaced";
         return false;
+    }
+    std::string error;
+    if (!writeFileAtomically(filePath_, format(keys_), error)) {
+        lastError_ = error;
+        return false;
+    }
     dirty_ = false;
     return true;
 }
 
-bool RegistryStore::flush() { return !dirty_ || save(); }
+bool RegistryStore::flush() { return savesHeld_ || !dirty_ || save(); }
 
 const RegistryKeyData* RegistryStore::findKey(const std::string& path) const
 {
-    for (const RegistryKeyData& k : keys_)
-        if (namesEqualIgnoringCase(k.path, path))
-            return &k;
-    return nullptr;
+    auto found = keyIndex_.find(foldedName(path));
+    return found == keyIndex_.end() ? nullptr : &keys_[found->second];
 }
 
 RegistryKeyData* RegistryStore::findKey(const std::string& path)
@@ -420,36 +553,38 @@ RegistryKeyData* RegistryStore::findKey(const std::string& path)
 
 void RegistryStore::createKey(const std::string& path)
 {
-    if (!findKey(path))
+    if (keyIndex_.try_emplace(foldedName(path), keys_.size()).second) {
         keys_.push_back(RegistryKeyData{path, {}});
+        valueIndex_.emplace_back();
+    }
 }
 
 bool RegistryStore::setValue(const std::string& keyPath, const std::string& name, uint32_t type, const uint8_t* data, size_t size)
 {
-    RegistryKeyData* key = findKey(keyPath);
-    if (!key)
+    auto key = keyIndex_.find(foldedName(keyPath));
+    if (key == keyIndex_.end())
         return false;
+    std::vector<RegistryValue>& values = keys_[key->second].values;
     std::vector<uint8_t> bytes(data, data + size);
     dirty_ = true;
-    for (RegistryValue& v : key->values)
-        if (namesEqualIgnoringCase(v.name, name)) {
-            v.type = type;
-            v.data = std::move(bytes);
-            return true;
-        }
-    key->values.push_back(RegistryValue{name, type, std::move(bytes)});
+    auto [found, added] = valueIndex_[key->second].try_emplace(foldedName(name), values.size());
+    if (added) {
+        values.push_back(RegistryValue{name, type, std::move(bytes)});
+    } else {
+        values[found->second].type = type;
+        values[found->second].data = std::move(bytes);
+    }
     return true;
 }
 
 const RegistryValue* RegistryStore::findValue(const std::string& keyPath, const std::string& name) const
 {
-    const RegistryKeyData* key = findKey(keyPath);
-    if (!key)
+    auto key = keyIndex_.find(foldedName(keyPath));
+    if (key == keyIndex_.end())
         return nullptr;
-    for (const RegistryValue& v : key->values)
-        if (namesEqualIgnoringCase(v.name, name))
-            return &v;
-    return nullptr;
+    const NameIndex& index = valueIndex_[key->second];
+    auto found = index.find(foldedName(name));
+    return found == index.end() ? nullptr : &keys_[key->second].values[found->second];
 }
 
 RegistryRead RegistryStore::readValue(const std::string& keyPath, const std::string& name, uint8_t* target, size_t size) const

@@ -10,13 +10,17 @@
 //   "Language"="English"
 //   "Controller 1"=hex:00,01,...
 //
-// Writes replace the file atomically (temporary file, fsync, rename). A file
-// that cannot be parsed is copied beside as "<name>.bad" and the store starts
-// empty, so the user's file survives until the next save replaces it.
+// A save replaces the whole file at once (temporary file beside the target,
+// fsync, rename, fsync of the folder), so a kill at any moment leaves the old
+// or the new file. A link is written through to its target and the file keeps
+// its mode. A file that cannot be parsed is copied beside as "<name>.bad" and
+// the store starts empty; a file that exists but cannot be read is never
+// written over.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vx {
@@ -44,6 +48,15 @@ enum class RegistryRead {
     MORE_DATA, // stored value longer than the target: the target is unchanged
 };
 
+// What load() found at the store's path.
+enum class RegistryFile {
+    NONE,       // no load yet
+    MISSING,    // no file: the store starts empty and the first save creates it
+    READ,       // parsed
+    CORRUPT,    // could not be parsed: kept beside as "<name>.bad"
+    UNREADABLE, // exists but could not be read: never replaced
+};
+
 class RegistryStore {
 public:
     // Parses REGEDIT4 text; false (and `keys` unspecified) on any malformed line.
@@ -51,17 +64,33 @@ public:
     static std::string format(const std::vector<RegistryKeyData>& keys);
 
     // Reads `path`. A missing file gives an empty store; a corrupt one gives
-    // an empty store, a .bad copy and false.
+    // an empty store, a .bad copy and false; an unreadable one an empty store
+    // that refuses to save, and false.
     bool load(const std::string& path);
     // Replaces the contents with parsed text (no file is touched); false and
     // an empty store when the text is malformed.
     bool loadText(const std::string& text);
     // Writes the whole store to its file atomically; clears the dirty mark.
+    // False (with the reason in lastError) when the file could not be read
+    // at load or the write failed; the file on disk is then unchanged.
     bool save();
-    // Saves when a value changed since the last save.
+    // Saves when a value changed since the last save, unless saves are held.
     bool flush();
+    // While held, flush() writes nothing, so that many keys reach the file in
+    // one save.
+    void holdSaves(bool held) { savesHeld_ = held; }
+    // Copies the file as it was read to "<name>.bad", for a file whose
+    // contents will not be used. When that copy fails the store stops saving,
+    // so that the file is not lost.
+    bool keepAsBad();
 
     const std::string& filePath() const { return filePath_; }
+    std::string badCopyPath() const { return filePath_ + ".bad"; }
+    RegistryFile fileState() const { return fileState_; }
+    // False when a save would replace a file that could not be read or kept.
+    bool writable() const { return writable_; }
+    // Why the last load or save failed, as the system says it.
+    const std::string& lastError() const { return lastError_; }
     bool dirty() const { return dirty_; }
     const std::vector<RegistryKeyData>& keys() const { return keys_; }
 
@@ -75,12 +104,23 @@ public:
     RegistryRead readValue(const std::string& keyPath, const std::string& name, uint8_t* target, size_t size) const;
 
 private:
+    using NameIndex = std::unordered_map<std::string, size_t>; // folded name -> position
+
     const RegistryKeyData* findKey(const std::string& path) const;
     RegistryKeyData* findKey(const std::string& path);
+    void rebuildIndex();
+    void clear();
 
     std::string filePath_;
     std::vector<RegistryKeyData> keys_;
+    NameIndex keyIndex_;
+    std::vector<NameIndex> valueIndex_; // one per key
+    std::string loadedText_;            // the file as read, for keepAsBad
+    RegistryFile fileState_ = RegistryFile::NONE;
+    std::string lastError_;
+    bool writable_ = true;
     bool dirty_ = false;
+    bool savesHeld_ = false;
 };
 
 // $VOLANTRIX_SETTINGS, else $XDG_CONFIG_HOME/volantrix/settings.reg, else

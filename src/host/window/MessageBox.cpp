@@ -14,7 +14,10 @@ std::function<int(const MessageBoxRequest&)> replacement;
 
 int toStandardError(const MessageBoxRequest& r)
 {
-    std::fprintf(stderr, "%s: %s\n", cp1252ToUtf8(r.caption).c_str(), cp1252ToUtf8(r.text).c_str());
+    if (r.caption.empty())
+        std::fprintf(stderr, "%s\n", cp1252ToUtf8(r.text).c_str());
+    else
+        std::fprintf(stderr, "%s: %s\n", cp1252ToUtf8(r.caption).c_str(), cp1252ToUtf8(r.text).c_str());
     return r.buttons == BUTTONS_ABORT_RETRY_IGNORE ? ANSWER_ABORT : ANSWER_OK;
 }
 

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vx {
 
 namespace {
@@ -94,17 +97,23 @@ bool Window::desktopSize(int& width, int& height)
     return true;
 }
 
-bool Window::rectangleOnAnyDisplay(int x, int y, int width, int height)
+bool Window::rectangleFitsDisplays(int x, int y, int width, int height)
 {
     if (!startVideo() || width <= 0 || height <= 0)
         return false;
-    SDL_Rect r{x, y, width, height};
+    // In 64 bits: a stored corner near the end of the int range must not wrap.
+    const int64_t left = x, top = y, right = left + width, bottom = top + height;
+    int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
+    bool overlaps = false;
     for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
-        SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(d, &bounds) == 0 && SDL_HasIntersection(&r, &bounds))
-            return true;
+        SDL_Rect b;
+        if (SDL_GetDisplayBounds(d, &b) != 0)
+            continue;
+        const int64_t bx = b.x, by = b.y, br = bx + b.w, bb = by + b.h;
+        minX = std::min(minX, bx), minY = std::min(minY, by), maxX = std::max(maxX, br), maxY = std::max(maxY, bb);
+        overlaps = overlaps || (left < br && bx < right && top < bb && by < bottom);
     }
-    return false;
+    return overlaps && width <= maxX - minX && height <= maxY - minY;
 }
 
 void Window::clientSize(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }

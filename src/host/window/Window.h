@@ -31,8 +31,9 @@ public:
     static bool videoAvailable();
     // Size of the primary display; false without a display.
     static bool desktopSize(int& width, int& height);
-    // True when the rectangle overlaps some display.
-    static bool rectangleOnAnyDisplay(int x, int y, int width, int height);
+    // True when a window of this rectangle can be opened on the displays:
+    // it overlaps one of them and is no larger than all of them together.
+    static bool rectangleFitsDisplays(int x, int y, int width, int height);
 
     void clientSize(int& width, int& height) const;
     // Position and client size (what create() takes back).
