@@ -34,6 +34,7 @@
 #include "shell/Settings.h"
 #include "world/PhysicsWorld.h"
 #include "world/Scene.h"
+#include "world/ShadowTextureSet.h"
 
 
 namespace {
@@ -171,6 +172,81 @@ void BM_FlightFrame(benchmark::State& state)
     state.counters["physics_ms_per_frame"] = physicsSeconds * 1000.0 / frames;
 }
 BENCHMARK(BM_FlightFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Whole frames of the shipped trainer at rest on the shipped field in the
+// chase view with each of the extra render features: 0 none, 1 projected
+// shadows, 2 shadows and the environment texture, 3 shadows and the
+// environment cube, 4 shadows and the second view. Compare the times of one run.
+void BM_FlightFrameFeatures(benchmark::State& state)
+{
+    Installation* installation = ready(state);
+    if (!installation)
+        return;
+    static const bool shipped = [&] {
+        const fs::path content = VOLANTRIX_CONTENT_DIR;
+        fs::create_directory_symlink(content / "models/Trainer", installation->folder.path / "models/Trainer");
+        fs::create_directory_symlink(content / "landscapes/3d/Ridgefield",
+                                     installation->folder.path / "landscapes/3d/Ridgefield");
+        return true;
+    }();
+    benchmark::DoNotOptimize(shipped);
+    const int features = int(state.range(0));
+    const Settings saved = settings;
+    const std::vector<std::string> models = modelNames, landscapes = landscape3dNames;
+    modelNames = {"Trainer"};
+    landscape3dNames = {"Ridgefield"};
+    settings.graphics.envMapping = features == 2 ? 1 : features == 3 ? 2 : 0;
+    settings.singlePilot.multicamSize = features == 4 ? 1 : 0;
+    settings.singlePilot.view = CAMERA_CHASE;
+    settings.views.chaseView = 8.0f;
+    {
+        SinglePilotFlightScreen flight;
+        FlightDriver driver(flight);
+        if (!loaded(state, driver)) {
+            settings = saved;
+            modelNames = models;
+            landscape3dNames = landscapes;
+            return;
+        }
+        BodyPart* main = flight.aircraft->getPart(0);
+        if (features == 0) {
+            delete main->shadowSet;
+            main->shadowSet = nullptr;
+        }
+        driver.frames(50);
+        for (auto _ : state)
+            driver.frame();
+        state.counters["shadow_level"] = main->lodLevel;
+    }
+    settings = saved;
+    modelNames = models;
+    landscape3dNames = landscapes;
+}
+BENCHMARK(BM_FlightFrameFeatures)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// What one scene pass pays for the aircraft's shadow at each level: the mask
+// cleared, every part rasterised, the texels written. Every pass of a frame
+// (the main view, up to six cube faces, the second view) pays it again.
+void BM_ShadowLevelPerPass(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    SinglePilotFlightScreen flight;
+    FlightDriver driver(flight);
+    if (!loaded(state, driver))
+        return;
+    driver.frames(5);
+    BodyPart* main = flight.aircraft->getPart(0);
+    const int level = int(state.range(0));
+    for (int i = 0; i < main->owner->numParts; ++i)
+        main->owner->parts[i]->lodLevel = level;
+    for (auto _ : state) {
+        main->shadowSet->clearDrawnMarks();
+        main->renderShadowTexture(renderer);
+    }
+    state.counters["texels"] = double(main->shadowSet->levelSize(level) * main->shadowSet->levelSize(level));
+}
+BENCHMARK(BM_ShadowLevelPerPass)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // One simulated hour: random sticks, automatic restarts after crashes, a
 // launch every minute and a reload of everything every ten minutes.

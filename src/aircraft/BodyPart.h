@@ -58,9 +58,9 @@ public:
     void drawReflectionPass(Renderer* renderer);
     // The light map looked up by the camera-space normals.
     void drawLightMapPass(Renderer* renderer);
-    // Light camera of the shadow silhouette mapped onto a shadow texture of
-    // that edge; false for a part with no shadow size to project.
-    bool shadowLightCamera(int textureSize, Matrix& out) const;
+    // Part 0's shadow is the silhouette of every attached part of its aircraft.
+    void renderShadowTexture(Renderer* renderer) override;
+    float shadowViewScale() const override { return 2.2f; }
 
     // --- Part operations
     virtual BodyPart* cloneMirrored();

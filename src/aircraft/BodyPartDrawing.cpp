@@ -1,12 +1,12 @@
 // BodyPart: drawing with the environment and light-map passes, the distance
-// cull of small parts and the light camera of the shadow silhouette.
-
-#include <cmath>
+// cull of small parts and the aircraft's shadow silhouette.
 
 #include "aircraft/BodyPart.h"
+#include "aircraft/FlyingModel.h"
 #include "host/gfx/GfxDevice.h"
 #include "platform/Renderer.h"
 #include "world/SceneBase.h"
+#include "world/ShadowRasterizer.h"
 
 namespace vx {
 
@@ -14,9 +14,6 @@ namespace {
 
 // Squared distance over squared radius beyond which a part set to vanish is too small to see.
 constexpr float PART_VISIBILITY = 50000.0f;
-// The shadow's light camera covers this multiple of the shadow size.
-constexpr float SHADOW_VIEW_SCALE = 2.2f;
-
 // Camera-space normals to sphere-map texture coordinates.
 const Matrix SPHERE_MAP{0.5f, 0, 0, 0, 0, -0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1};
 
@@ -114,20 +111,26 @@ void BodyPart::drawLightMapPass(Renderer* renderer)
                 OverlayPass{scene->secondEnvironmentTexture, TSS_TCI_CAMERASPACENORMAL, TTFF_COUNT2, SPHERE_MAP});
 }
 
-bool BodyPart::shadowLightCamera(int textureSize, Matrix& out) const
+void BodyPart::renderShadowTexture(Renderer* renderer)
 {
-    // A size of 0 would give an orthographic box of no width: no shadow to cast.
-    if (!scene || textureSize <= 0 || !(shadowSize > 0) || !std::isfinite(shadowSize))
-        return false;
-    const Matrix view = matrixLookAtLH(scene->sunPosition + shadowCentre, shadowCentre, Vector3(0, 0, 1));
-    const float extent = SHADOW_VIEW_SCALE * shadowSize;
-    const Matrix projection = matrixOrthoLH(extent, extent, 0.1f, 5000.0f);
-    const float half = static_cast<float>(textureSize) / 2.0f;
-    Matrix toTexture = matrixScaling(half, -half, 1.0f);
-    toTexture.m[3][0] = half;
-    toTexture.m[3][1] = half;
-    out = matrixMultiply(matrixMultiply(view, projection), toTexture);
-    return true;
+    if (hide)
+        return;
+    // A loose body casts only its own silhouette.
+    if (!owner) {
+        WorldObject::renderShadowTexture(renderer);
+        return;
+    }
+    Matrix toTexels;
+    ShadowRasterizer* rasterizer = beginShadowLevel(toTexels);
+    if (!rasterizer)
+        return;
+    for (int i = 0; i < owner->numParts; ++i) {
+        const BodyPart* part = owner->parts[i];
+        if (!part || part->detached || part->lodLevel < 0 || !part->model)
+            continue;
+        rasterizer->rasterizeMesh(part->model, matrixMultiply(part->worldMatrix, toTexels), twoSided);
+    }
+    finishShadowLevel();
 }
 
 } // namespace vx

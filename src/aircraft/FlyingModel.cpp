@@ -14,7 +14,9 @@
 #include "host/files/Files.h"
 #include "host/random/Random.h"
 #include "platform/Mesh.h"
+#include "shell/Globals.h"
 #include "world/Scene.h"
+#include "world/ShadowTextureSet.h"
 
 namespace vx {
 
@@ -314,6 +316,8 @@ void FlyingModel::disableBodies()
 
 void FlyingModel::addToScene(Scene* scene)
 {
+    if (numParts > 0 && parts[0] && !parts[0]->shadowSet)
+        parts[0]->shadowSet = createShadowTextureSet(graphicsDevice, scene->setup.shadowDetail);
     for (int i = 0; i < numParts; ++i) {
         parts[i]->scene = scene;
         scene->addObject(parts[i]);

@@ -49,6 +49,12 @@ public:
                           const Vector3& cameraDirection) override;
     void drawPatchesBaseOnly(WorldObject* const* list, int count, Renderer* renderer, const Matrix& extra) override;
     bool isTilingCopy(const WorldObject* patch) const override;
+    bool switchLayerPasses(bool on) override
+    {
+        const bool was = layerPasses != 0;
+        layerPasses = on ? 1 : 0;
+        return was;
+    }
 
     std::vector<SplatPatch*> patches;
     std::array<std::unique_ptr<UiTexture>, SPLAT_LAYERS> layerAlphaMaps;

@@ -84,6 +84,9 @@ bool loadLandscapeScene(Scene*& sceneOut, int landscapeIndex, bool photo)
         if (!folder.ok())
             return false;
         sceneOut = loader(name + ".scn", buildSceneSetup(photo), soundDevice);
+        const int32_t envMapping = settings.graphics.envMapping;
+        if (photo && sceneOut && (envMapping == 1 || envMapping == 2))
+            sceneOut->loadEnvironmentPicture(graphicsDevice, "envMap.bmp");
     }
     // The water reflection's targets, for the reflection size the scene was set up with.
     if (sceneOut)

@@ -323,7 +323,7 @@ void FlightScreen::updateFlaps()
 
 void FlightScreen::updateMulticam()
 {
-    // The second view's camera reads these settings; the values stay in their ranges.
+    // The values stay in their ranges; the scene's second view shows them.
     SinglePilotSettings& pilot = settings.singlePilot;
     if (keyActionPressed(KEY_MULTICAM_POSITION))
         pilot.multicamPos = (std::clamp(pilot.multicamPos, 0, 3) + 1) % 4;
@@ -331,6 +331,17 @@ void FlightScreen::updateMulticam()
         pilot.multicamSize = (std::clamp(pilot.multicamSize, 0, 4) + 1) % 5;
     if (keyActionPressed(KEY_MULTICAM_VIEW))
         pilot.multicamView = (std::clamp(pilot.multicamView, 0, 3) + 1) % 4;
+    copyMulticamToScene();
+}
+
+void FlightScreen::copyMulticamToScene()
+{
+    if (!scene)
+        return;
+    const SinglePilotSettings& pilot = settings.singlePilot;
+    scene->multicamSize = pilot.multicamSize;
+    scene->multicamCorner = pilot.multicamPos;
+    scene->multicamMode = pilot.multicamView;
 }
 
 void FlightScreen::checkRestart()
@@ -464,6 +475,8 @@ void FlightScreen::render()
 {
     if (!scene || !graphicsDevice)
         return;
+    if (renderer)
+        scene->renderAircraftEnvironment(renderer, 0);
     if (scene->clearColour)
         graphicsDevice->clearTargetAndDepth(scene->clearColour, 1.0f);
     else
@@ -471,6 +484,9 @@ void FlightScreen::render()
     if (renderer) {
         renderer->beginScene();
         scene->renderFirstView(renderer);
+        renderer->endScene();
+        renderer->beginScene();
+        scene->renderMulticam(renderer);
         renderer->endScene();
     }
     drawStatusLine();

@@ -79,6 +79,8 @@ protected:
     // The radio-range squared of the scene (0 without one).
     float rangeSquared() const;
     void deleteWidgets();
+    // The second view's size, corner and camera from the settings.
+    void copyMulticamToScene();
 };
 
 } // namespace vx

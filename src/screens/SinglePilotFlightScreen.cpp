@@ -19,7 +19,7 @@ int SinglePilotFlightScreen::load()
     if (int r = FlightScreen::load())
         return r;
     if (!photographic()) {
-        // The second view reads these; stored values outside their ranges start it at the first.
+        // Stored values outside their ranges start the second view at the first.
         SinglePilotSettings& pilot = settings.singlePilot;
         if (pilot.multicamSize < 0 || pilot.multicamSize > 4)
             pilot.multicamSize = 0;
@@ -27,6 +27,7 @@ int SinglePilotFlightScreen::load()
             pilot.multicamPos = 0;
         if (pilot.multicamView < 0 || pilot.multicamView > 3)
             pilot.multicamView = 0;
+        copyMulticamToScene();
     }
     stepClock.start(clock());
     return 0;

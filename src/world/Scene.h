@@ -47,6 +47,11 @@ public:
     void launchAircraft(int pilot);
     void launchAircraftFast(int pilot);
 
+    // The pilot's aircraft's environment, as the environment mode asks (EnvironmentMaps.cpp).
+    void renderAircraftEnvironment(Renderer* renderer, int pilot);
+    void renderAircraftEnvironmentMap(Renderer* renderer, int pilot);
+    void renderAircraftEnvironmentTexture(Renderer* renderer, int pilot);
+
     // Cameras, after every physics step.
     void updateCameras();
     void cycleCamera(int pilot);

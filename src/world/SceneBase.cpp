@@ -73,6 +73,7 @@ SceneBase::SceneBase(int, const SceneSetup& setup_) : setup(setup_)
     windField.waterLevelAt = [this](float x, float z) { return waterLevelAt(Vector3(x, 0, z)); };
     windField.thermals = thermals;
     windField.thermalCount = 0;
+    createDeviceTargets(renderer);
 
     bulletSmoke = std::make_unique<ParticleEmitter>();
     bulletSmoke->setEmitDirection(Vector3(0, 1, 0), 0, 10);

@@ -14,8 +14,10 @@
 #include "host/math/Vector.h"
 #include "world/Cameras.h"
 #include "world/CollisionShape.h"
+#include "world/EnvironmentMaps.h"
 #include "world/SceneRender.h"
 #include "world/SceneSetup.h"
+#include "world/ShadowReceiverBatch.h"
 #include "world/SoundSource.h"
 #include "world/StartPositions.h"
 #include "world/ThermalRecord.h"
@@ -24,6 +26,7 @@
 namespace vx {
 
 class GfxBaseTexture;
+class GraphicsDevice;
 class Renderer;
 class Mesh;
 class WorldObject;
@@ -98,6 +101,22 @@ public:
     void drawObjectList(Renderer* renderer);
     // A photographic landscape's projection and panorama, before the objects.
     void renderPanorama(Renderer* renderer);
+
+    // Environment maps and the second view (EnvironmentMaps.cpp, SecondView.cpp).
+    // Without their targets (refused, or the mode not chosen) each does nothing.
+    void createEnvironmentTextureTargets(Renderer* renderer);
+    void createEnvironmentCubeTargets(Renderer* renderer);
+    void renderEnvironmentMap(Renderer* renderer, const Vector3& position);
+    void renderEnvironmentTexture(Renderer* renderer, const Vector3& position, const Vector3& towards,
+                                  const Vector3& up);
+    // The shadow receiver batch and the environment targets of this device
+    // (the flight makes the reflection targets once the landscape is loaded).
+    void createDeviceTargets(Renderer* renderer);
+    // A picture of the surroundings as the environment texture, where no
+    // target renders one (a photographic landscape); none when it does not load.
+    void loadEnvironmentPicture(GraphicsDevice* graphics, const std::string& fileName);
+    // Pilot 0's second camera in a corner of the current viewport.
+    void renderMulticam(Renderer* renderer);
 
     float groundHeightAt(float x, float z) const;
     float waterLevelAt(const Vector3& point) const;
@@ -214,9 +233,18 @@ public:
     ReflectionTargets reflectionTargets;
     // The visible patches handed to the terrain renderer.
     std::vector<WorldObject*> splatPatches;
-    // Not owned: the environment passes and the landscape loader fill these.
+    // Not owned: the environment targets or the landscape loader fill these.
     GfxBaseTexture* environmentTexture = nullptr;
     GfxBaseTexture* secondEnvironmentTexture = nullptr;
+    EnvironmentTargets environmentTargets;
+    std::unique_ptr<UiTexture> environmentPicture;
+    ShadowReceiverBatch shadowReceiverBatch;
+
+    // The second view: 0 off, else 1 to 4 (smaller as it grows); corners
+    // 0 to 3 from the top right clockwise; the pilot's camera it shows.
+    int multicamSize = 0;
+    int multicamCorner = 0;
+    int multicamMode = CAMERA_STAND;
 
     // The panorama of a photographic landscape, set by its loader.
     std::unique_ptr<Panorama> photoSky;

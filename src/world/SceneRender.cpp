@@ -10,6 +10,7 @@
 #include "world/ObjectTreeNode.h"
 #include "world/SceneBase.h"
 #include "world/SceneRender.h"
+#include "world/ShadowTextureSet.h"
 #include "world/WaterObject.h"
 #include "world/WorldObject.h"
 
@@ -167,6 +168,8 @@ void SceneBase::renderScene(Renderer* renderer, const Matrix& view, const Vector
     for (WorldObject* o : objects) {
         if (!o)
             continue;
+        if (o->shadowSet)
+            o->shadowSet->clearDrawnMarks();
         if (!isSkyType(o->objectType)) {
             o->frustumVisible = 0;
             o->frustumDone = 0;

@@ -27,6 +27,9 @@ public:
                                      const Matrix& extra) = 0;
     // The copies that repeat the terrain beyond its bounds stay out of the reflection.
     virtual bool isTilingCopy(const WorldObject* patch) const = 0;
+    // The extra views draw without the layer passes; returns whether they were on.
+    // A terrain without layers has none to switch.
+    virtual bool switchLayerPasses(bool) { return false; }
 };
 
 // The scene's sun fades out while an object hides it from the eye.

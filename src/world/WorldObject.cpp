@@ -12,6 +12,7 @@
 #include "platform/Renderer.h"
 #include "world/CollisionModel.h"
 #include "world/SceneBase.h"
+#include "world/ShadowTextureSet.h"
 
 namespace vx {
 
@@ -72,7 +73,11 @@ WorldObject::WorldObject() { attachModel(nullptr); }
 
 WorldObject::WorldObject(Mesh* mesh) { attachModel(mesh); }
 
-WorldObject::~WorldObject() { delete collisionModel; }
+WorldObject::~WorldObject()
+{
+    delete collisionModel;
+    delete shadowSet;
+}
 
 void WorldObject::attachModel(Mesh* mesh)
 {
@@ -349,11 +354,6 @@ void WorldObject::drawReflected(Renderer* renderer, const Plane& plane)
     renderer->drawMesh(model);
     endAlphaStates(renderer);
 }
-
-// Shadows are cast and received by the shadow passes of the derived objects
-// that have a shadow set; a plain object has neither.
-void WorldObject::renderShadowTexture(Renderer*) {}
-void WorldObject::drawReceivedShadows(Renderer*) {}
 
 // ---------------------------------------------------------------------------
 // Behaviour hooks of derived objects

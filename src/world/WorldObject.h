@@ -19,6 +19,7 @@ class Mesh;
 class Renderer;
 class CollisionModel;
 class ShadowTextureSet;
+class ShadowRasterizer;
 class SceneBase;
 
 class WorldObject {
@@ -52,6 +53,12 @@ public:
     // up to then are kept and no mesh or collision model is attached.
     virtual bool readSceneBlock(std::istream& in, SceneBase* scene);
     virtual void loadCollisionShape(CollisionModel*& model, const char* fileName, Mesh* mesh);
+
+    // The light camera of the object's shadow: the look-at from the sun and
+    // an orthographic box shadowViewScale() shadow sizes wide; false without
+    // a scene or a shadow size to project (WorldObjectShadows.cpp).
+    bool shadowLightCamera(Matrix& view, Matrix& projection) const;
+    virtual float shadowViewScale() const { return 2.05f; }
 
     // The object's whole block, derived values included, ended by a line break
     // so that a written scene reads back block by block; nothing when the
@@ -102,8 +109,19 @@ public:
     float terrainValue = 0;
     std::uint8_t savedInScene = 1;
 
+protected:
+    // The current shadow level's rasteriser with its mask cleared, and the
+    // matrix from world space onto its texels; null when the level needs no
+    // rendering in this pass or there is no shadow to project.
+    ShadowRasterizer* beginShadowLevel(Matrix& worldToTexels);
+    // Marks the level rendered and writes its mask into its texture.
+    void finishShadowLevel();
+
 private:
     void attachModel(Mesh* mesh);
 };
+
+// Whether q, projected onto the plane, lies within r1 + r2 of point.
+bool isNearPlaneProjection(const Plane& plane, const Vector3& point, float r1, const Vector3& q, float r2);
 
 } // namespace vx

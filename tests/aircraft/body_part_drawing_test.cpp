@@ -12,6 +12,7 @@
 #include "platform/Mesh.h"
 #include "world/PhysicsWorld.h"
 #include "world/SceneBase.h"
+#include "world/ShadowTextureSet.h"
 
 namespace vx {
 namespace {
@@ -202,25 +203,39 @@ TEST_F(PartDistanceCull, ShadowLightCameraMapsTheShadowBoxOntoTheTexture)
     BodyPart part;
     part.scene = &scene;
     part.shadowCentre = {5, 2, -3};
-    Matrix camera;
+    Matrix view, projection;
 
     for (float size : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         part.shadowSize = size;
-        EXPECT_FALSE(part.shadowLightCamera(128, camera)) << size;
+        EXPECT_FALSE(part.shadowLightCamera(view, projection)) << size;
     }
 
     part.shadowSize = 1;
-    ASSERT_TRUE(part.shadowLightCamera(128, camera));
+    const auto toTexels = [&] {
+        EXPECT_TRUE(part.shadowLightCamera(view, projection));
+        return matrixMultiply(matrixMultiply(view, projection), shadowTexelMapping(128));
+    };
+    Matrix camera = toTexels();
     const Vector3 centre = vector3TransformCoord(part.shadowCentre, camera);
     EXPECT_NEAR(centre.x, 64, 1e-3);
     EXPECT_NEAR(centre.y, 64, 1e-3);
-    // The box is 2.2 shadow sizes wide; v runs downwards, towards -z from the sun.
+    // The box is 2.2 shadow sizes wide; both axes are flipped onto the
+    // texels, so that the mirrored rows of the mask land the right way round.
     const Vector3 corner = vector3TransformCoord(part.shadowCentre + Vector3(1.1f, 0, 1.1f), camera);
-    EXPECT_NEAR(corner.x, 128, 1e-2);
+    EXPECT_NEAR(corner.x, 0, 1e-2);
     EXPECT_NEAR(corner.y, 0, 1e-2);
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k)
-            EXPECT_TRUE(std::isfinite(camera.m[r][k]));
+
+    // A sun on the z axis, along the usual up vector, still gives a view.
+    for (const Vector3 sun : {Vector3(0, 0, -1000), Vector3(0, 0, 1000), Vector3(0, 1e-3f, 1000)}) {
+        scene.sunPosition = sun;
+        camera = toTexels();
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_TRUE(std::isfinite(camera.m[r][k])) << sun.z;
+        const Vector3 c = vector3TransformCoord(part.shadowCentre, camera);
+        EXPECT_NEAR(c.x, 64, 1e-2);
+        EXPECT_NEAR(c.y, 64, 1e-2);
+    }
 }
 
 } // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// The four shadow textures of a caster, one per level of detail, each half
+// the size of the one before, with the rasteriser that draws it and a mark
+// of whether it was drawn in the current scene pass.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "host/math/Matrix.h"
+#include "host/math/Vector.h"
+
+namespace vx {
+
+class GraphicsDevice;
+class ShadowRasterizer;
+class UiTexture;
+
+class ShadowTextureSet {
+public:
+    static constexpr int LEVELS = 4;
+
+    ShadowTextureSet();
+    virtual ~ShadowTextureSet();
+    ShadowTextureSet(const ShadowTextureSet&) = delete;
+    ShadowTextureSet& operator=(const ShadowTextureSet&) = delete;
+
+    // L8 textures of size, size / 2, size / 4 and size / 8 texels with their
+    // rasterisers; false (whatever was made stays for the destructor) when
+    // the device refuses L8 textures or a texture cannot be made.
+    bool createShadowTextureLevels(GraphicsDevice* graphics, int size);
+    // Edge of a level in texels; 0 for a level that does not exist.
+    int levelSize(int level) const;
+    // The level's mask into its texture through the level's own writer.
+    void writeLevel(int level);
+    void clearDrawnMarks();
+
+    std::array<std::unique_ptr<UiTexture>, LEVELS> textures;
+    std::array<std::unique_ptr<ShadowRasterizer>, LEVELS> rasterizers;
+    std::array<std::uint8_t, LEVELS> levelDrawn{};
+};
+
+// A new set, or null when its textures cannot be made.
+ShadowTextureSet* createShadowTextureSet(GraphicsDevice* graphics, int size);
+
+// The look-at from the sun to the caster's centre. Its up is the z axis,
+// or the y axis when the sun lies (nearly) on the z axis, where z would give
+// no view at all.
+Matrix shadowLightView(const Vector3& sunPosition, const Vector3& centre);
+// Projected coordinates onto the texels of a level of that edge, both axes
+// flipped: the mask's rows are mirrored again when they become texels.
+Matrix shadowTexelMapping(int size);
+
+} // namespace vx
