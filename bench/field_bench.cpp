@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/HiddenGraphics.h"
 #include "host/files/Files.h"
 #include "host/window/Window.h"
 #include "platform/GraphicsDevice.h"
@@ -39,19 +40,8 @@ struct Device {
 
     Device()
     {
-        WindowConfig config;
-        config.title = "field bench";
-        config.width = WIDTH;
-        config.height = HEIGHT;
-        config.visible = false;
-        config.resizable = false;
-        window = Window::create(config);
-        if (!window)
+        if (!test::openTestGraphics("field bench", WIDTH, HEIGHT, false, window, graphics, renderer))
             return;
-        graphics = std::make_unique<GraphicsDevice>(window.get());
-        if (gfxFailed(graphics->initDirect3D()) || gfxFailed(graphics->createDevice(false, 0, 0, true, false)))
-            return;
-        renderer = std::make_unique<Renderer>(graphics.get());
         graphicsDevice = graphics.get();
         vx::renderer = renderer.get();
         ready = initPhysicsLibrary() &&

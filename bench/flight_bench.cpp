@@ -15,6 +15,7 @@
 #include <chrono>
 #include <memory>
 
+#include "../tests/support/HiddenGraphics.h"
 #include "../tests/screens/GeneratedField.h"
 #include "../tests/screens/HeapInUse.h"
 #include "aircraft/BodyPart.h"
@@ -53,20 +54,8 @@ struct Installation {
     {
         initPhysicsLibrary();
         setProgramFontFile(std::string(VOLANTRIX_CONTENT_DIR) + "/fonts/Tallowmere.ttf");
-        WindowConfig config;
-        config.title = "flight bench";
-        config.width = 1024;
-        config.height = 768;
-        config.visible = false;
-        window = Window::create(config);
-        if (!window)
+        if (!test::openTestGraphics("flight bench", 1024, 768, true, window, graphics, meshRenderer))
             return;
-        graphics = std::make_unique<GraphicsDevice>(window.get());
-        if (gfxFailed(graphics->initDirect3D()) || gfxFailed(graphics->createDevice(false, 0, 0, true, false))) {
-            graphics.reset();
-            return;
-        }
-        meshRenderer = std::make_unique<Renderer>(graphics.get());
         graphicsDevice = graphics.get();
         renderer = meshRenderer.get();
 

@@ -2,6 +2,7 @@
 // present (llvmpipe when headless): an empty frame, and 1000 state changes
 // with a draw of a small mesh each. Reported per frame, in microseconds.
 
+#include "../tests/support/HiddenGraphics.h"
 #include "host/window/Window.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Renderer.h"
@@ -22,19 +23,7 @@ struct Setup {
 
     bool open()
     {
-        WindowConfig config;
-        config.title = "graphics bench";
-        config.width = 1024;
-        config.height = 768;
-        config.visible = false;
-        window = Window::create(config);
-        if (!window)
-            return false;
-        graphics = std::make_unique<GraphicsDevice>(window.get());
-        if (graphics->initDirect3D() != GFX_OK || graphics->createDevice(false, 0, 0, true, false) != GFX_OK)
-            return false;
-        renderer = std::make_unique<Renderer>(graphics.get());
-        return true;
+        return test::openTestGraphics("graphics bench", 1024, 768, true, window, graphics, renderer);
     }
 };
 

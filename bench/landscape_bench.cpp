@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../tests/support/HiddenGraphics.h"
 #include "../tests/scenery/LandscapeBuilder.h"
 #include "host/files/Files.h"
 #include "host/window/Window.h"
@@ -40,19 +41,8 @@ struct Landscape {
     Landscape()
     {
         initPhysicsLibrary();
-        WindowConfig config;
-        config.title = "landscape bench";
-        config.width = 1024;
-        config.height = 768;
-        config.visible = false;
-        window = Window::create(config);
-        graphics = std::make_unique<GraphicsDevice>(window.get());
-        if (!window || gfxFailed(graphics->initDirect3D()) ||
-            gfxFailed(graphics->createDevice(false, 0, 0, true, false))) {
-            graphics.reset();
+        if (!test::openTestGraphics("landscape bench", 1024, 768, true, window, graphics, meshRenderer))
             return;
-        }
-        meshRenderer = std::make_unique<Renderer>(graphics.get());
         graphicsDevice = graphics.get();
         renderer = meshRenderer.get();
 

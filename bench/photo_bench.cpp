@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "../tests/support/HiddenGraphics.h"
 #include "host/files/Files.h"
 #include "host/fonts/FontRenderer.h"
 #include "host/window/Window.h"
@@ -43,18 +44,8 @@ struct Installation {
     {
         initPhysicsLibrary();
         setProgramFontFile(std::string(VOLANTRIX_CONTENT_DIR) + "/fonts/Tallowmere.ttf");
-        WindowConfig config;
-        config.title = "photo bench";
-        config.width = WIDTH;
-        config.height = HEIGHT;
-        config.visible = false;
-        window = Window::create(config);
-        if (!window)
+        if (!test::openTestGraphics("photo bench", WIDTH, HEIGHT, true, window, graphics, meshRenderer))
             return;
-        graphics = std::make_unique<GraphicsDevice>(window.get());
-        if (gfxFailed(graphics->initDirect3D()) || gfxFailed(graphics->createDevice(false, 0, 0, true, false)))
-            return;
-        meshRenderer = std::make_unique<Renderer>(graphics.get());
         graphicsDevice = graphics.get();
         renderer = meshRenderer.get();
         installDir = VOLANTRIX_CONTENT_DIR;

@@ -5,6 +5,7 @@
 // frame (clear, pass and present), with the draw calls and the objects drawn
 // per frame as counters.
 
+#include "../tests/support/HiddenGraphics.h"
 #include "host/window/Window.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Mesh.h"
@@ -52,22 +53,10 @@ struct BenchDevice {
 
     bool open(benchmark::State& state)
     {
-        WindowConfig config;
-        config.title = "render bench";
-        config.width = 1024;
-        config.height = 768;
-        config.visible = false;
-        window = Window::create(config);
-        if (!window) {
-            state.SkipWithError("no window");
+        if (!test::openTestGraphics("render bench", 1024, 768, true, window, graphics, renderer)) {
+            state.SkipWithError("no window or graphics device");
             return false;
         }
-        graphics = std::make_unique<GraphicsDevice>(window.get());
-        if (graphics->initDirect3D() != GFX_OK || graphics->createDevice(false, 0, 0, true, false) != GFX_OK) {
-            state.SkipWithError("no graphics device");
-            return false;
-        }
-        renderer = std::make_unique<Renderer>(graphics.get());
         renderer->setProjectionTransform(matrixPerspectiveFovLH(0.7853982f, 1024.0f / 768.0f, 0.2f, 10000.0f));
         return true;
     }
