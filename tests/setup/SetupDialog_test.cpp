@@ -34,6 +34,13 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
+// The settings file as the simulator reads it at its start.
+bool readAsTheSimulator(const fs::path& file, Settings& read)
+{
+    RegistryStore store;
+    return store.load(file.string()) && read.loadSettings(store);
+}
+
 // Two usable modes around one the simulator cannot use.
 std::vector<SetupMode> threeModes()
 {
@@ -150,10 +157,8 @@ TEST_F(Setup, SaveChangesTheThreeValuesAndNothingElse)
     EXPECT_EQ(changed, (std::vector<std::string>{"\"Resolution\"=dword:00000002", "\"Windowed\"=hex:00",
                                                  "\"Immediate Mode\"=hex:01"}));
     // The simulator reads what was saved.
-    RegistryStore again;
-    ASSERT_TRUE(again.load(file.string()));
     Settings read;
-    ASSERT_TRUE(read.loadSettings(again));
+    ASSERT_TRUE(readAsTheSimulator(file, read));
     EXPECT_FALSE(read.general.windowed);
     EXPECT_EQ(read.general.resolution, 2);
     EXPECT_TRUE(read.general.immediateMode);
@@ -245,10 +250,8 @@ TEST_F(Setup, SaveKeepsWhatTheSimulatorSavedMeanwhile)
             key.writeBool("Immediate Mode", true);
         }
         EXPECT_EQ(readText(file), RegistryStore::format(expected.keys())) << name;
-        RegistryStore again;
-        ASSERT_TRUE(again.load(file.string()));
         Settings read;
-        ASSERT_TRUE(read.loadSettings(again)) << name;
+        ASSERT_TRUE(readAsTheSimulator(file, read)) << name;
         EXPECT_EQ(read.general.windowW, 1100) << name;
         EXPECT_EQ(read.general.language, "Deutsch") << name;
         EXPECT_EQ(read.keyBindings[7].code, 42) << name;
@@ -273,10 +276,8 @@ TEST_F(Setup, SaveOverAnotherVersionKeepsItBeside)
     EXPECT_EQ(badCopies(dir), std::vector<std::string>{other});
     // The simulator reads the three values and starts from its defaults, as it
     // would with the other version's file.
-    RegistryStore again;
-    ASSERT_TRUE(again.load(file.string()));
     Settings read;
-    ASSERT_TRUE(read.loadSettings(again));
+    ASSERT_TRUE(readAsTheSimulator(file, read));
     EXPECT_FALSE(read.general.windowed);
     EXPECT_EQ(read.general.windowW, 0);
 }
