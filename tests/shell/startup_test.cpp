@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <deque>
@@ -394,6 +395,54 @@ TEST_F(Startup, SettingsThatCannotBeReadAreNeitherUsedNorSavedOver)
     EXPECT_EQ(said.find("could not be saved"), std::string::npos) << "said once: " << said;
     EXPECT_EQ(said.find("could not be read"), said.rfind("could not be read")) << "said once: " << said;
     EXPECT_EQ(firstRuns, 1);
+}
+
+TEST_F(Startup, MalformedLinesAreSaidAndTheOtherValuesUsed)
+{
+    store([](RegistryKey& key) {
+        key.writeInt("Window W", 640);
+        key.writeInt("Window H", 480);
+        key.writeString("Language", "Deutsch");
+    });
+    std::string text = [&] {
+        std::ifstream in(settingsFile);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const size_t at = text.find("\"Window W\"");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, "\"Strength\"=dword:3\nnoise\n");
+    const size_t line = size_t(std::count(text.begin(), text.begin() + long(at), '\n')) + 1;
+    std::ofstream(settingsFile, std::ios::binary) << text;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runSimulator(config), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the settings in " + settingsFile.string() + " are damaged: lines " + std::to_string(line) + " and " +
+                        std::to_string(line + 1) + " are skipped, the file is kept as " + settingsFile.string() + ".bad and the other values are used"),
+              std::string::npos)
+        << said;
+    std::ifstream bad(settingsFile.string() + ".bad");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bad), {}), text);
+    EXPECT_EQ(saved().general.language, "Deutsch");
+}
+
+TEST_F(Startup, ReadOnlySettingsAreUsedNotSavedOverAndSaidOnce)
+{
+    store([](RegistryKey& key) { key.writeString("Language", "Deutsch"); });
+    fs::permissions(settingsFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = [&] {
+        std::ifstream in(settingsFile);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(runSimulator(config), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string readOnly = "the settings in " + settingsFile.string() + " are read-only";
+    EXPECT_NE(said.find(readOnly), std::string::npos) << said;
+    EXPECT_EQ(said.find(readOnly), said.rfind(readOnly)) << "said once: " << said;
+    EXPECT_EQ(said.find("could not be saved"), std::string::npos) << said;
+    EXPECT_EQ(settings.general.language, "Deutsch");
+    std::ifstream in(settingsFile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
 
 TEST_F(Startup, FailedSaveAtExitIsSaid)
