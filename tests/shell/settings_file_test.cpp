@@ -226,6 +226,14 @@ TEST_F(SettingsFile, NoCaseLosesAGoodFile)
         EXPECT_EQ(o.standZoom, 12.5f);
         EXPECT_EQ(o.language, "Deutsch");
     };
+    // The settings path as a link to what `make` puts in another folder.
+    const auto linkTo = [](void (*make)(const fs::path&)) {
+        return [make](const fs::path& folder, const fs::path& file) {
+            fs::create_directories(folder / "real");
+            make(folder / "real" / "node");
+            fs::create_symlink("real/node", file);
+        };
+    };
     const std::string firstBad = withValue(good, "Pressure", "dword:3f5"), secondBad = withValue(good, "Strength", "dword:3");
     const std::string liveTemporary = "settings.reg.tmp." + std::to_string(::getpid()) + ".1";
     const std::string endedTemporary = "settings.reg.tmp." + std::to_string(endedProcess()) + ".0";
@@ -306,20 +314,8 @@ TEST_F(SettingsFile, NoCaseLosesAGoodFile)
          }},
         {"a FIFO", [&](const fs::path&, const fs::path& file) { makeFifo(file); }, {}, false, false, fs::perms::none,
          keepsNothing},
-        {"a link to a FIFO",
-         [&](const fs::path& folder, const fs::path& file) {
-             fs::create_directories(folder / "real");
-             makeFifo(folder / "real" / "pipe");
-             fs::create_symlink("real/pipe", file);
-         },
-         {}, false, false, fs::perms::none, keepsNothing},
-        {"a link to a socket",
-         [&](const fs::path& folder, const fs::path& file) {
-             fs::create_directories(folder / "real");
-             makeSocket(folder / "real" / "socket");
-             fs::create_symlink("real/socket", file);
-         },
-         {}, false, false, fs::perms::none, keepsNothing},
+        {"a link to a FIFO", linkTo(makeFifo), {}, false, false, fs::perms::none, keepsNothing},
+        {"a link to a socket", linkTo(makeSocket), {}, false, false, fs::perms::none, keepsNothing},
         {"temporary files of killed saves",
          [&](const fs::path& folder, const fs::path& file) {
              writeText(file, good);
