@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace vx {
@@ -229,6 +233,33 @@ TEST_F(RegistryFile, EarlierBadCopiesMoveOnAndTheOldestDropsOut)
         EXPECT_EQ(read(store.badCopyPath(age)), damaged(files - 1 - age)) << age;
     EXPECT_FALSE(fs::exists(store.badCopyPath(RegistryStore::BAD_COPY_COUNT)));
     EXPECT_EQ(store.badCopyPath(1), file.string() + ".bad.1");
+}
+
+// What appears at the path while the program runs is checked again at the save.
+TEST_F(RegistryFile, SaveReplacesOnlyARegularFileThatMayBeWritten)
+{
+    fs::create_directories(file.parent_path());
+    RegistryStore store;
+    ASSERT_TRUE(store.load(file.string()));
+    store.createKey("K");
+    const uint8_t b = 1;
+    store.setValue("K", "B", REGISTRY_BINARY, &b, 1);
+
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    fs::create_symlink(pipe, file);
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(store.lastError(), "it is not a regular file");
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+
+    fs::remove(file);
+    std::ofstream(file) << "kept";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(store.lastError(), "it is read-only");
+    EXPECT_EQ(read(file), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(RegistryFile, ProcessStoreFollowsTheEnvironment)

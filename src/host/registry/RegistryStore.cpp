@@ -449,8 +449,8 @@ bool isTemporaryName(const std::string& entry, const std::string& name, pid_t& p
     return true;
 }
 
-// A save killed part-way leaves its temporary file (of the settings file or of
-// its .bad copy). A process that still runs may be inside its save, so only
+// A save of `path` killed part-way leaves its temporary file beside the file
+// the path leads to. A process that still runs may be inside its save, so only
 // the files of processes that ended go.
 void removeStaleTemporaryFiles(const std::string& path)
 {
@@ -464,7 +464,7 @@ void removeStaleTemporaryFiles(const std::string& path)
         return;
     while (const dirent* entry = ::readdir(dir)) {
         pid_t pid = 0;
-        if (!isTemporaryName(entry->d_name, name, pid) && !isTemporaryName(entry->d_name, name + ".bad", pid))
+        if (!isTemporaryName(entry->d_name, name, pid))
             continue;
         if (::kill(pid, 0) == 0 || errno != ESRCH)
             continue;
@@ -592,6 +592,7 @@ bool RegistryStore::load(const std::string& path)
     readOnly_ = false;
     keptAsBad_ = false;
     removeStaleTemporaryFiles(path);
+    removeStaleTemporaryFiles(badCopyPath());
     switch (readWholeFile(path, loadedText_, lastError_, &readOnly_)) {
     case ReadResult::MISSING:
         fileState_ = RegistryFile::MISSING;
