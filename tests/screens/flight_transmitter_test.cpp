@@ -196,8 +196,9 @@ protected:
         driver = std::make_unique<FlightDriver>(*flight);
         EXPECT_EQ(driver->load(), 0);
         // A serial interface is framed by its reader as the packets arrive.
-        if (controller >= 1 && controller <= SERIAL_INTERFACE_COUNT && serialPorts[controller - 1])
+        if (controller >= 1 && controller <= SERIAL_INTERFACE_COUNT && serialPorts[controller - 1]) {
             EXPECT_TRUE(serialPorts[controller - 1]->waitForPacket(LINE_DEADLINE_MS));
+        }
         driver->frames(3);
         if (raw)
             for (int c = 0; c < 8; ++c)

@@ -61,11 +61,12 @@ TEST(SerialPortInterface, EveryStartOffsetReadsTheRightPacketWithinTwoPackets)
         SerialPortInterface port;
         ASSERT_EQ(port.openPort(1), PORT_OK);
         // The port opened `offset` bytes into packet 0: the rest of it comes
-        // first, then whole packets at the interface's pace.
+        // first, then packets 1 and 2 at the interface's pace. (No more, so a
+        // test held up by a busy machine still finds the first one framed.)
         tx.startFeeding([&](int k) {
             const std::vector<uint8_t> p = bytesOf(movingSerialPacket(k));
-            return k == 0 ? std::vector<uint8_t>(p.begin() + long(offset), p.end()) : p;
-        });
+            return k == 0 ? std::vector<uint8_t>(p.begin() + long(offset), p.end()) : k <= 2 ? p : std::vector<uint8_t>();
+        }, SERIAL_PACKET_PERIOD, PtyTransmitter::AFTER_READER);
         const std::optional<SerialPacketBytes> first = nextPacket(port, SerialPacketBytes{});
         ASSERT_TRUE(first);
         // Packet 0 only when it came whole, after the line was quiet since the open.
@@ -97,7 +98,7 @@ TEST(SerialPortInterface, ALostOrStrayByteIsRightAgainAfterTheNextSilence)
             else if (k == 4)
                 p.insert(p.begin() + 6, 0x3C);
             return p;
-        });
+        }, SERIAL_PACKET_PERIOD, PtyTransmitter::AFTER_READER);
         std::vector<SerialPacketBytes> seen;
         SerialPacketBytes last{};
         while (last != movingSerialPacket(5)) {
@@ -151,7 +152,8 @@ TEST(SerialPortInterface, PacketsArrivingBetweenTwoReadsGiveTheNewest)
     deliver(tx, port, movingSerialPacket(0));
     ASSERT_TRUE(port.readPort());
     // Frames slower than packets: twenty arrive before the next read.
-    tx.startFeeding([](int k) { return k < 20 ? bytesOf(movingSerialPacket(1 + k)) : std::vector<uint8_t>(); });
+    tx.startFeeding([](int k) { return k < 20 ? bytesOf(movingSerialPacket(1 + k)) : std::vector<uint8_t>(); },
+                    SERIAL_PACKET_PERIOD, PtyTransmitter::AFTER_READER);
     for (int i = 0; i < int(LINE_DEADLINE_MS) && tx.feeding(); ++i)
         usleep(1000);
     ASSERT_FALSE(tx.feeding());

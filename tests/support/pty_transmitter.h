@@ -174,16 +174,22 @@ public:
     }
     // Writes next(0), next(1), ... each in one write, `pause` apart, until
     // next gives nothing or the feeding is stopped (a feeder already running
-    // is stopped first). Bytes nobody reads pile
-    // up on the line, as they would on a wire, up to a bound that keeps the
-    // writes from blocking.
+    // is stopped first). Bytes nobody reads pile up on the line, as they would
+    // on a wire, up to a bound that keeps the writes from blocking.
+    //
+    // Paced `FROM_SCHEDULE`, a feeder held up by a busy machine catches up
+    // rather than opening gaps. Paced `AFTER_READER`, each pause starts once
+    // the port's reader has taken the bytes before: a wire delivers bytes as
+    // they are sent, but a terminal keeps them for a reader the machine has
+    // not run yet and hands them over run together with the next ones.
+    enum Pacing { FROM_SCHEDULE, AFTER_READER };
     void startFeeding(std::function<std::vector<uint8_t>(int)> next,
-                      std::chrono::microseconds pause = SERIAL_PACKET_PERIOD)
+                      std::chrono::microseconds pause = SERIAL_PACKET_PERIOD, Pacing pacing = FROM_SCHEDULE)
     {
         stopStreaming();
         streaming_ = true;
         feeding_ = true;
-        streamer_ = std::thread([this, next = std::move(next), pause] {
+        streamer_ = std::thread([this, next = std::move(next), pause, pacing] {
             auto due = std::chrono::steady_clock::now();
             for (int k = 0; streaming_; ++k) {
                 const std::vector<uint8_t> bytes = next(k);
@@ -191,8 +197,12 @@ public:
                     break;
                 if (queued() < 2048)
                     write(bytes);
-                // Paced from the schedule, so a feeder held up by a busy
-                // machine catches up rather than opening gaps.
+                if (pacing == AFTER_READER) {
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LINE_DEADLINE_MS);
+                    while (streaming_ && queued() > 0 && std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    due = std::chrono::steady_clock::now();
+                }
                 due += pause;
                 std::this_thread::sleep_until(due);
             }

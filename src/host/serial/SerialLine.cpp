@@ -94,10 +94,11 @@ SerialOpenResult SerialLine::open(int portNumber, SerialReceiver& receiver)
     }
     // What waited before the open is part of packets whose start was never seen.
     tcflush(fd, TCIFLUSH);
+    const int64_t openedAt = monotonicNanos();
     fd_ = fd;
     wakeFd_ = wakeFd;
     try {
-        reader_ = std::thread([this, &receiver] { readLoop(receiver); });
+        reader_ = std::thread([this, &receiver, openedAt] { readLoop(receiver, openedAt); });
     } catch (const std::system_error&) {
         close();
         return SERIAL_BUSY;
@@ -122,12 +123,13 @@ void SerialLine::close()
     fd_ = -1;
 }
 
-void SerialLine::readLoop(SerialReceiver& receiver)
+void SerialLine::readLoop(SerialReceiver& receiver, int64_t openedAt)
 {
     constexpr int64_t silence = SERIAL_SILENCE_CHARACTERS * SERIAL_CHARACTER_NANOS;
     constexpr int64_t quiet = SERIAL_QUIET_CHARACTERS * SERIAL_CHARACTER_NANOS;
-    // Bytes that arrive just after the open were mostly on their way before it.
-    int64_t lastArrival = monotonicNanos();
+    // Bytes that arrive just after the open were mostly on their way before
+    // it. Counted from the open, not from when this thread got to run.
+    int64_t lastArrival = openedAt;
     bool silent = false;
     uint8_t buffer[4096];
     for (;;) {

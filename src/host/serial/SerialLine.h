@@ -64,7 +64,7 @@ public:
     bool isOpen() const { return fd_ >= 0; }
 
 private:
-    void readLoop(SerialReceiver& receiver);
+    void readLoop(SerialReceiver& receiver, int64_t openedAt);
 
     int fd_ = -1;
     int wakeFd_ = -1;
