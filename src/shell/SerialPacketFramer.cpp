@@ -22,8 +22,6 @@ uint64_t asPacketBytes(uint64_t positions, unsigned alignment)
 
 } // namespace
 
-void SerialPacketFramer::reset() { *this = SerialPacketFramer(); }
-
 void SerialPacketFramer::feed(const uint8_t* bytes, size_t count)
 {
     for (size_t i = 0; i < count; ++i)

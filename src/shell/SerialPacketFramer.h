@@ -22,10 +22,9 @@ namespace vx {
 
 inline constexpr size_t SERIAL_PACKET_SIZE = 36;
 
+// Made as a line opens: nothing framed, no silence seen yet.
 class SerialPacketFramer {
 public:
-    // As after opening: nothing framed, no silence seen yet.
-    void reset();
     // Bytes in the order the line delivered them.
     void feed(const uint8_t* bytes, size_t count);
     void lineSilent();
