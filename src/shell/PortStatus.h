@@ -22,9 +22,10 @@ enum PortStatus {
 inline constexpr int SERIAL_INTERFACE_COUNT = 4;
 inline constexpr int TPPORT_CONTROLLER = 5;
 
-// How often an interface is read while a signal is looked for, and the pause
-// between reads: together they span a few packet periods of either interface
-// (a serial packet takes 37.5 ms at 9600 baud, a pulse frame about 20 ms).
+// How often an interface is read while a signal is looked for, and the
+// parallel-port interface's pause between reads: together they span a few of
+// its pulse frames (about 20 ms each). The serial interface waits for each of
+// its packets instead.
 inline constexpr int SIGNAL_PROBE_READS = 10;
 inline constexpr unsigned SIGNAL_PROBE_INTERVAL_MS = 10;
 

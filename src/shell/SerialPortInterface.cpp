@@ -4,8 +4,10 @@
 #include "shell/Globals.h"
 #include "shell/TpPortInterface.h"
 
-#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 namespace vx {
 
@@ -15,28 +17,38 @@ constexpr size_t BUTTON_BYTE = 1;
 constexpr size_t FIRST_CHANNEL_BYTE = 2;
 constexpr int SERIAL_CHANNELS = 8;
 constexpr int SERIAL_BUTTONS = 8;
-// Bounds one drain when a line delivers faster than it is read.
-constexpr int MAX_CHUNKS_PER_READ = 64;
 
 } // namespace
 
-bool SerialPacketStream::feed(const uint8_t* bytes, size_t count, uint8_t (&newest)[SERIAL_PACKET_SIZE])
-{
-    bool completed = false;
-    while (count > 0) {
-        const size_t take = std::min(count, SERIAL_PACKET_SIZE - filled_);
-        std::memcpy(partial_ + filled_, bytes, take);
-        filled_ += take;
-        bytes += take;
-        count -= take;
-        if (filled_ == SERIAL_PACKET_SIZE) {
-            std::memcpy(newest, partial_, SERIAL_PACKET_SIZE);
-            filled_ = 0;
-            completed = true;
-        }
+// What the line's reader thread hands over, framed where it arrives; the
+// frame loop's reads only copy the newest packet out.
+struct SerialPortInterface::Reception final : SerialReceiver {
+    void received(const uint8_t* bytes, size_t count) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        framer.feed(bytes, count);
+        if (framer.hasNewPacket())
+            changed.notify_all();
     }
-    return completed;
-}
+    void fellSilent() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        framer.lineSilent();
+        if (framer.hasNewPacket())
+            changed.notify_all();
+    }
+    void lineFailed() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        failed = true;
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    SerialPacketFramer framer;
+    bool failed = false;
+};
 
 SerialPortInterface::SerialPortInterface() = default;
 
@@ -44,10 +56,10 @@ SerialPortInterface::~SerialPortInterface() { closePort(); }
 
 int SerialPortInterface::openPort(int n)
 {
-    portNumber_ = 0;
-    portHandle_.reset();
+    closePort();
+    auto reception = std::make_unique<Reception>();
     auto line = std::make_unique<SerialLine>();
-    switch (line->open(n)) {
+    switch (line->open(n, *reception)) {
     case SERIAL_OPENED:
         break;
     case SERIAL_NO_SUCH_PORT:
@@ -55,8 +67,8 @@ int SerialPortInterface::openPort(int n)
     default:
         return PORT_IN_USE;
     }
+    reception_ = std::move(reception);
     portHandle_ = std::move(line);
-    stream_.reset();
     portNumber_ = n;
     return PORT_OK;
 }
@@ -64,28 +76,32 @@ int SerialPortInterface::openPort(int n)
 void SerialPortInterface::closePort()
 {
     portHandle_.reset();
+    reception_.reset();
     portNumber_ = 0;
 }
 
 bool SerialPortInterface::readPort()
 {
     std::memcpy(previousPacket, packet, SERIAL_PACKET_SIZE);
-    if (!portHandle_) {
-        std::memset(packet, 0, SERIAL_PACKET_SIZE);
-        return false;
-    }
-    uint8_t chunk[512];
-    for (int i = 0; i < MAX_CHUNKS_PER_READ; ++i) {
-        const long n = portHandle_->read(chunk, sizeof chunk);
-        if (n < 0) {
-            std::memset(packet, 0, SERIAL_PACKET_SIZE);
-            return false;
+    if (portHandle_) {
+        std::lock_guard<std::mutex> lock(reception_->mutex);
+        if (!reception_->failed) {
+            reception_->framer.takeNewest(packet);
+            return true;
         }
-        stream_.feed(chunk, size_t(n), packet);
-        if (size_t(n) < sizeof chunk)
-            break;
     }
-    return true;
+    std::memset(packet, 0, SERIAL_PACKET_SIZE);
+    return false;
+}
+
+bool SerialPortInterface::waitForPacket(unsigned timeoutMs)
+{
+    if (!portHandle_)
+        return false;
+    std::unique_lock<std::mutex> lock(reception_->mutex);
+    reception_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [this] { return reception_->failed || reception_->framer.hasNewPacket(); });
+    return !reception_->failed && reception_->framer.hasNewPacket();
 }
 
 int SerialPortInterface::packetChannel(int i) const
@@ -107,13 +123,17 @@ bool SerialPortInterface::detectPortSignal()
 {
     if (!portHandle_)
         return false;
-    return probeForSignal([this] {
-        readPort();
+    // Framing needs the line's own pace: the rest of a packet cut by the
+    // open, a silence, then a whole packet. Each read waits for one.
+    for (int attempt = 0; attempt < SIGNAL_PROBE_READS; ++attempt) {
+        waitForPacket(SERIAL_PROBE_WAIT_MS);
+        if (!readPort())
+            return false;
         for (int c = 0; c < SERIAL_CHANNELS; ++c)
             if (packetChannel(c) != 0)
                 return true;
-        return false;
-    });
+    }
+    return false;
 }
 
 void openInterfaceDevices()

@@ -1,13 +1,12 @@
 #pragma once
 // A transmitter interface on a serial port (controllers 1 to 4 are COM1 to
 // COM4). The interface streams packets of 36 bytes: byte 1 holds eight button
-// bits, bytes 2 to 9 the positions of channels 0 to 7. Packets are counted
-// from the first byte read after opening; every read drains what the line has
-// buffered and keeps the newest whole packet, so the channels always come from
-// one packet however the bytes were split, and none pile up when frames are
-// slower than packets.
+// bits, bytes 2 to 9 the positions of channels 0 to 7. The open line's reader
+// frames the packets as they arrive (SerialPacketFramer); a read takes the
+// newest whole packet without waiting, however many arrived since the last.
 
 #include "shell/PortStatus.h"
+#include "shell/SerialPacketFramer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,20 +16,9 @@ namespace vx {
 
 class SerialLine;
 
-inline constexpr size_t SERIAL_PACKET_SIZE = 36;
-
-// Cuts a byte stream into packets.
-class SerialPacketStream {
-public:
-    void reset() { filled_ = 0; }
-    // Takes `count` bytes; true when a packet completed among them, the
-    // newest then copied into `newest`.
-    bool feed(const uint8_t* bytes, size_t count, uint8_t (&newest)[SERIAL_PACKET_SIZE]);
-
-private:
-    uint8_t partial_[SERIAL_PACKET_SIZE] = {};
-    size_t filled_ = 0;
-};
+// How long the signal probe waits for each packet: a few packet periods
+// (a packet takes 37.5 ms at 9600 baud).
+inline constexpr unsigned SERIAL_PROBE_WAIT_MS = 100;
 
 class SerialPortInterface {
 public:
@@ -44,23 +32,30 @@ public:
     void closePort();
     int portNumber() const { return portNumber_; }
     // False (and a zero packet) without a port or when the line failed; a
-    // read that completes no packet keeps the previous one.
+    // read with no new packet framed keeps the previous one.
     bool readPort();
+    // Waits up to `timeoutMs` until a packet newer than the last read is
+    // framed; false at once without a port or on a failed line.
+    bool waitForPacket(unsigned timeoutMs);
     // Unsigned position of channel i (0 to 7); 0 for another index.
     int packetChannel(int i) const;
     bool buttonHeld(int b) const;
     // Set in this read's packet, clear in the one before.
     bool buttonPressed(int b) const;
-    // Reads for a few packet periods; true once a channel is non-zero.
+    // Reads up to SIGNAL_PROBE_READS packets, each waited for up to
+    // SERIAL_PROBE_WAIT_MS; true once a channel is non-zero.
     bool detectPortSignal();
 
     uint8_t packet[SERIAL_PACKET_SIZE] = {};
     uint8_t previousPacket[SERIAL_PACKET_SIZE] = {};
 
 private:
+    struct Reception;
+
     int portNumber_ = 0;
+    // The reception outlives the line whose reader feeds it.
+    std::unique_ptr<Reception> reception_;
     std::unique_ptr<SerialLine> portHandle_;
-    SerialPacketStream stream_;
 };
 
 // The serial interfaces on COM1 to COM4 and the parallel-port interface,

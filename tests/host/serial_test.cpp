@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,7 +19,10 @@
 namespace vx {
 namespace {
 
+using test::LINE_DEADLINE_MS;
 using test::PtyTransmitter;
+using test::SerialPacketBytes;
+using test::serialPacket;
 using test::ScopedEnv;
 
 TEST(SerialLine, PortNamesComeFromTheEnvironmentOrTheSerialDevices)
@@ -46,11 +53,77 @@ TEST(SerialLine, OpenFailuresByErrno)
         EXPECT_EQ(serialOpenResultOf(c.errnoValue), c.result) << "errno " << c.errnoValue;
 }
 
-TEST(SerialLine, OpensATerminalRawAt9600BaudWithoutWaiting)
+// What a line reported: each byte as '.', each silence as 'S'.
+class RecordingReceiver : public SerialReceiver {
+public:
+    void received(const uint8_t* bytes, size_t count) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        bytes_.insert(bytes_.end(), bytes, bytes + count);
+        events_.append(count, '.');
+        changed_.notify_all();
+    }
+    void fellSilent() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_ += 'S';
+        changed_.notify_all();
+    }
+    void lineFailed() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        failed_ = true;
+        changed_.notify_all();
+    }
+
+    // Waits until the reports satisfy `done`; false at the deadline.
+    bool waitUntil(const std::function<bool(const std::string& events, const std::vector<uint8_t>& bytes, bool failed)>& done)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(LINE_DEADLINE_MS),
+                                 [&] { return done(events_, bytes_, failed_); });
+    }
+    bool waitForEvents(const std::string& events)
+    {
+        return waitUntil([&](const std::string& e, const std::vector<uint8_t>&, bool) { return e == events; });
+    }
+    bool waitForBytes(size_t count)
+    {
+        return waitUntil([&](const std::string&, const std::vector<uint8_t>& b, bool) { return b.size() >= count; });
+    }
+    std::string events()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
+    std::vector<uint8_t> bytes()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bytes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<uint8_t> bytes_;
+    std::string events_;
+    bool failed_ = false;
+};
+
+size_t threadCount()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+TEST(SerialLine, OpensATerminalRawAt9600BaudAndPassesEveryByte)
 {
     PtyTransmitter tx(2);
+    RecordingReceiver receiver;
     SerialLine line;
-    ASSERT_EQ(line.open(2), SERIAL_OPENED);
+    ASSERT_EQ(line.open(2, receiver), SERIAL_OPENED);
     EXPECT_TRUE(line.isOpen());
 
     termios t{};
@@ -60,36 +133,65 @@ TEST(SerialLine, OpensATerminalRawAt9600BaudWithoutWaiting)
     EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
     EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
 
-    uint8_t buffer[64];
-    EXPECT_EQ(line.read(buffer, sizeof buffer), 0);
     // Bytes a cooked terminal would act on pass through unchanged.
     const std::vector<uint8_t> bytes = {0x03, 0x0D, 0x11, 0x13, 0x7F, 0x00, 0xFF};
     tx.write(bytes);
-    long got = 0;
-    while (got < long(bytes.size())) {
-        const long n = line.read(buffer + got, sizeof buffer - size_t(got));
-        ASSERT_GE(n, 0);
-        got += n;
-    }
-    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + got), bytes);
+    ASSERT_TRUE(receiver.waitForBytes(bytes.size()));
+    EXPECT_EQ(receiver.bytes(), bytes);
+}
+
+TEST(SerialLine, InputWaitingAtTheOpenIsDiscarded)
+{
+    PtyTransmitter tx(3);
+    // The middle of a packet and more, sent before anyone listened.
+    const std::vector<uint8_t> stale(50, 0x5A);
+    tx.write(stale);
+    for (int i = 0; i < int(LINE_DEADLINE_MS) && tx.queued() < int(stale.size()); ++i)
+        usleep(1000);
+    ASSERT_EQ(tx.queued(), int(stale.size()));
+
+    RecordingReceiver receiver;
+    SerialLine line;
+    ASSERT_EQ(line.open(3, receiver), SERIAL_OPENED);
+    const std::vector<uint8_t> fresh = {1, 2, 3, 4};
+    tx.write(fresh);
+    ASSERT_TRUE(receiver.waitForBytes(fresh.size()));
+    EXPECT_EQ(receiver.bytes(), fresh);
+}
+
+TEST(SerialLine, SilencesAreReportedOnceWhereTheLineFellQuiet)
+{
+    PtyTransmitter tx(1);
+    RecordingReceiver receiver;
+    SerialLine line;
+    ASSERT_EQ(line.open(1, receiver), SERIAL_OPENED);
+    // Nothing arrived since the open: the line is quiet.
+    ASSERT_TRUE(receiver.waitForEvents("S")) << receiver.events();
+    const SerialPacketBytes packet = serialPacket({120, 121, 122, 123, 124, 125, 126, 127});
+    const std::string run(packet.size(), '.');
+    tx.write(packet);
+    ASSERT_TRUE(receiver.waitForEvents("S" + run + "S")) << receiver.events();
+    tx.write(packet);
+    ASSERT_TRUE(receiver.waitForEvents("S" + run + "S" + run + "S")) << receiver.events();
 }
 
 TEST(SerialLine, OpenResults)
 {
     const std::string missing = (std::filesystem::temp_directory_path() / "vx_no_such_tty").string();
+    RecordingReceiver receiver;
     SerialLine line;
     {
         ScopedEnv port("VOLANTRIX_COM4", missing);
-        EXPECT_EQ(line.open(4), SERIAL_NO_SUCH_PORT);
+        EXPECT_EQ(line.open(4, receiver), SERIAL_NO_SUCH_PORT);
     }
-    {
-        // Something that is not a terminal cannot be set up as a line.
-        ScopedEnv port("VOLANTRIX_COM4", "/dev/null");
-        EXPECT_EQ(line.open(4), SERIAL_BUSY);
+    // Something that is not a terminal is no port, not a busy one.
+    for (const std::string& notATerminal : {std::string("/dev/null"), std::filesystem::temp_directory_path().string()}) {
+        ScopedEnv port("VOLANTRIX_COM4", notATerminal);
+        EXPECT_EQ(line.open(4, receiver), SERIAL_NO_SUCH_PORT) << notATerminal;
         EXPECT_FALSE(line.isOpen());
     }
-    EXPECT_EQ(line.open(5), SERIAL_NO_SUCH_PORT);
-    EXPECT_EQ(line.open(0), SERIAL_NO_SUCH_PORT);
+    EXPECT_EQ(line.open(5, receiver), SERIAL_NO_SUCH_PORT);
+    EXPECT_EQ(line.open(0, receiver), SERIAL_NO_SUCH_PORT);
 }
 
 TEST(SerialLine, ALineIsHeldExclusivelyUntilClosed)
@@ -100,30 +202,53 @@ TEST(SerialLine, ALineIsHeldExclusivelyUntilClosed)
         EXPECT_EQ(ioctl(tx.slaveFd(), TIOCGEXCL, &on), 0);
         return on;
     };
+    RecordingReceiver receiver;
     SerialLine first, second;
-    ASSERT_EQ(first.open(1), SERIAL_OPENED);
+    ASSERT_EQ(first.open(1, receiver), SERIAL_OPENED);
     EXPECT_EQ(exclusive(), 1);
-    EXPECT_EQ(second.open(1), SERIAL_BUSY);
+    EXPECT_EQ(second.open(1, receiver), SERIAL_BUSY);
     // The refused opener left the holder's exclusive mode alone.
     EXPECT_EQ(exclusive(), 1);
     first.close();
     // Closing gives the terminal back, also to openers the exclusive mode would refuse.
     EXPECT_EQ(exclusive(), 0);
-    ASSERT_EQ(second.open(1), SERIAL_OPENED);
+    ASSERT_EQ(second.open(1, receiver), SERIAL_OPENED);
     second.close();
     EXPECT_EQ(exclusive(), 0);
 }
 
-TEST(SerialLine, AHungUpLineFailsItsReads)
+TEST(SerialLine, ClosingStopsTheReader)
+{
+    PtyTransmitter tx(2);
+    tx.startStreaming(serialPacket({120, 120, 120, 120, 120, 120, 120, 120}));
+    const size_t before = threadCount();
+    RecordingReceiver receiver;
+    {
+        SerialLine line;
+        ASSERT_EQ(line.open(2, receiver), SERIAL_OPENED);
+        EXPECT_EQ(threadCount(), before + 1);
+        ASSERT_TRUE(receiver.waitForBytes(1));
+        line.close();
+        EXPECT_EQ(threadCount(), before);
+        EXPECT_FALSE(line.isOpen());
+        // Reopened, the line reads again; its destructor stops the reader too.
+        ASSERT_EQ(line.open(2, receiver), SERIAL_OPENED);
+        EXPECT_EQ(threadCount(), before + 1);
+    }
+    EXPECT_EQ(threadCount(), before);
+}
+
+TEST(SerialLine, AHangUpIsReported)
 {
     PtyTransmitter tx(1);
+    RecordingReceiver receiver;
     SerialLine line;
-    ASSERT_EQ(line.open(1), SERIAL_OPENED);
+    ASSERT_EQ(line.open(1, receiver), SERIAL_OPENED);
     tx.hangUp();
-    uint8_t buffer[8];
-    EXPECT_EQ(line.read(buffer, sizeof buffer), -1);
+    EXPECT_TRUE(receiver.waitUntil([](const std::string&, const std::vector<uint8_t>&, bool failed) { return failed; }));
+    // The reader ended with the line; closing is still clean.
     line.close();
-    EXPECT_EQ(line.read(buffer, sizeof buffer), -1);
+    EXPECT_FALSE(line.isOpen());
 }
 
 } // namespace

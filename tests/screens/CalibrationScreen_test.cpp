@@ -125,7 +125,7 @@ TEST_F(CalibrationPage, ASerialInterfaceIsCalibratedInItsOwnUnits)
 {
     PtyTransmitter transmitter(3);
     auto send = [&](uint8_t channel0) {
-        transmitter.write(serialPacket({channel0, 120, 0, 0, 0, 0, 0, 0}));
+        deliver(transmitter, *serialPorts[2], serialPacket({channel0, 120, 0, 0, 0, 0, 0, 0}));
         frame();
     };
     open(3);

@@ -264,7 +264,7 @@ TEST_F(KeyPage, SerialInterfaceButtonsAndChannels)
     ASSERT_EQ(page->load(), 0);
     ASSERT_NE(serialPorts[1], nullptr);
     auto send = [&](uint8_t channel2, uint8_t buttons) {
-        transmitter.write(serialPacket({120, 120, channel2, 120, 120, 120, 120, 120}, buttons));
+        deliver(transmitter, *serialPorts[1], serialPacket({120, 120, channel2, 120, 120, 120, 120, 120}, buttons));
         frame();
     };
     send(120, 0);

@@ -222,10 +222,10 @@ TEST_F(SetupWizard, EscapeInTheFirstFrameDoesNotSearch)
     EXPECT_EQ(w.stage(), STAGE_START);
     EXPECT_EQ(w.listCount(), 0);
     EXPECT_EQ(driver.opens, 0);
-    // Nobody opened the line: it is free.
+    // Nobody opened the line: what was sent still waits there, and the line is free.
+    EXPECT_GT(com1.queued(), 0);
     SerialPortInterface probe;
     EXPECT_EQ(probe.openPort(1), PORT_OK);
-    EXPECT_GT(com1.queued(), 0);
 }
 
 TEST_F(SetupWizard, AFullListPagesAndNothingOverlapsCancel)

@@ -69,6 +69,9 @@ TEST_F(FlightTransmitter, SerialSticksFlyTheAircraftAndThePortClosesAroundThePau
     ASSERT_NE(tpPort, nullptr);
     EXPECT_FALSE(tpPort->isDriverOpen());
 
+    // The interface was sending before the flight opened the port: the first
+    // frame after its reader framed a packet flies with it.
+    ASSERT_TRUE(serialPorts[1]->waitForPacket(LINE_DEADLINE_MS));
     driver->frame();
     const ControllerChannels& sticks = settings.liveChannels[2];
     EXPECT_EQ(sticks.mappedValue(1), 999.0f);
@@ -91,8 +94,11 @@ TEST_F(FlightTransmitter, SerialSticksFlyTheAircraftAndThePortClosesAroundThePau
 
     // The throttle closed on the transmitter reaches the aircraft after the pause.
     com2.setStreamPacket(serialPacket({120, 120, 75, 120, 120, 120, 120, 120}));
-    for (int i = 0; i < 100 && settings.liveChannels[2].mappedValue(1) != -999.0f; ++i)
+    for (int i = 0; i < 200 && settings.liveChannels[2].mappedValue(1) != -999.0f; ++i) {
+        ASSERT_NE(serialPorts[1], nullptr);
+        serialPorts[1]->waitForPacket(100);
         driver->frame();
+    }
     EXPECT_EQ(settings.liveChannels[2].mappedValue(1), -999.0f);
     EXPECT_EQ(mixer.mixedValue[ServoMixer::CHANNEL_THROTTLE], mixedFor(mixer, ServoMixer::CHANNEL_THROTTLE, -999));
 
@@ -180,15 +186,23 @@ protected:
         w.unload();
     }
 
-    // One flight frame with the stored aircraft and landscape, flown by `controller`.
-    ServoMixer flyOneFrame(int controller)
+    // One flight frame with the stored aircraft and landscape, flown by
+    // `controller`; its raw channels as the flight read them go to `raw`.
+    ServoMixer flyOneFrame(int controller, std::array<int, 8>* raw = nullptr)
     {
         settings.singlePilot.controller = controller;
         frameTarget = nullptr;
         flight = std::make_unique<SinglePilotFlightScreen>();
         driver = std::make_unique<FlightDriver>(*flight);
         EXPECT_EQ(driver->load(), 0);
+        // A serial interface is framed by its reader as the packets arrive.
+        if (controller >= 1 && controller <= SERIAL_INTERFACE_COUNT && serialPorts[controller - 1]) {
+            EXPECT_TRUE(serialPorts[controller - 1]->waitForPacket(LINE_DEADLINE_MS));
+        }
         driver->frames(3);
+        if (raw)
+            for (int c = 0; c < 8; ++c)
+                (*raw)[size_t(c)] = rawChannelValue(controller, c);
         ServoMixer mixer = flight->aircraft ? flight->aircraft->servoMixer : ServoMixer();
         flight->unload();
         return mixer;
@@ -217,8 +231,12 @@ TEST_F(WizardThenFlight, SerialTransmitter)
         {165, 165, 165, 165, 100, 80, 120, 0},
         {120, 120, 120, 120, 100, 80, 120, 0},
     };
+    // The interface sends before the wizard or the flight opens the port, and
+    // goes on sending between them: each open lands somewhere in a packet.
     auto move = [&](int phase) { com2.startStreaming(serialPacket(poses[phase])); };
     auto reads = [&](int phase) {
+        if (serialPorts[1])
+            serialPorts[1]->waitForPacket(100);
         for (int c = 0; c < 8; ++c)
             if (rawChannelValue(2, c) != poses[phase][size_t(c)])
                 return false;
@@ -259,8 +277,13 @@ TEST_F(WizardThenFlight, SerialTransmitter)
     }
 
     // The flight flies from it: throttle (channel 2) full, elevator (1, reversed) low.
-    com2.startStreaming(serialPacket({120, 75, 165, 120, 120, 120, 120, 0}));
-    const ServoMixer mixer = flyOneFrame(2);
+    // It reads the channels from the bytes the wizard read them from.
+    const std::array<uint8_t, 8> flown = {120, 75, 165, 120, 120, 120, 120, 0};
+    com2.startStreaming(serialPacket(flown));
+    std::array<int, 8> raw{};
+    const ServoMixer mixer = flyOneFrame(2, &raw);
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(raw[size_t(c)], flown[size_t(c)]) << c;
     EXPECT_EQ(settings.liveChannels[2].mappedValue(1), 999.0f);
     EXPECT_EQ(settings.liveChannels[2].mappedValue(3), 999.0f);
     EXPECT_EQ(mixer.mixedValue[ServoMixer::CHANNEL_THROTTLE], mixedFor(mixer, ServoMixer::CHANNEL_THROTTLE, 999));

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -29,113 +32,193 @@ std::array<int, 8> channelsOf(const SerialPortInterface& port)
     return c;
 }
 
-// Packet k of a test stream: every channel and the buttons differ from packet to packet.
-SerialPacketBytes numberedPacket(int k)
+// Reads until the port shows a packet other than `last` (or the deadline passes).
+std::optional<SerialPacketBytes> nextPacket(SerialPortInterface& port, const SerialPacketBytes& last)
 {
-    std::array<uint8_t, 8> c{};
-    for (int i = 0; i < 8; ++i)
-        c[size_t(i)] = uint8_t(75 + (k * 11 + i * 7) % 91);
-    return serialPacket(c, uint8_t(k * 37 + 1), uint8_t(0xC0 + k));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LINE_DEADLINE_MS);
+    while (std::chrono::steady_clock::now() < deadline) {
+        port.waitForPacket(100);
+        if (!port.readPort())
+            return std::nullopt;
+        SerialPacketBytes p;
+        std::copy(std::begin(port.packet), std::end(port.packet), p.begin());
+        if (p != last)
+            return p;
+    }
+    return std::nullopt;
 }
+
+std::vector<uint8_t> bytesOf(const SerialPacketBytes& p) { return {p.begin(), p.end()}; }
 
 } // namespace
 
-TEST(SerialPacketStream, NewestWholePacketWhateverTheSplit)
+
+// Whether `p` is one of packets `first` to `last` of a moving stream.
+bool isSentPacket(const SerialPacketBytes& p, int first, int last)
 {
-    // Packets 0 to 4 back to back, cut into reads of these sizes; after each
-    // read the newest packet completed so far, or -1 for none yet.
-    std::vector<uint8_t> bytes;
-    for (int k = 0; k < 5; ++k) {
-        const SerialPacketBytes p = numberedPacket(k);
-        bytes.insert(bytes.end(), p.begin(), p.end());
-    }
-    const struct {
-        std::vector<size_t> reads;
-        std::vector<int> newest;
-    } cases[] = {
-        {{36, 36, 36, 36, 36}, {0, 1, 2, 3, 4}},
-        {{1, 35, 35, 1, 108}, {-1, 0, 0, 1, 4}},
-        {{17, 17, 17, 17, 112}, {-1, -1, 0, 0, 4}},
-        {{180}, {4}},
-        {{71, 1, 107, 1}, {0, 1, 3, 4}},
-        {{0, 35, 0, 2}, {-1, -1, -1, 0}},
-    };
-    for (const auto& c : cases) {
-        SerialPacketStream stream;
-        uint8_t newest[SERIAL_PACKET_SIZE] = {};
-        size_t at = 0;
-        int expected = -1;
-        for (size_t r = 0; r < c.reads.size(); ++r) {
-            const bool completed = stream.feed(bytes.data() + at, c.reads[r], newest);
-            at += c.reads[r];
-            EXPECT_EQ(completed, c.newest[r] != expected) << "read " << r;
-            expected = c.newest[r];
-            if (expected >= 0) {
-                const SerialPacketBytes want = numberedPacket(expected);
-                EXPECT_EQ(0, std::memcmp(newest, want.data(), SERIAL_PACKET_SIZE)) << "read " << r;
-            }
-        }
+    for (int k = first; k <= last; ++k)
+        if (p == movingSerialPacket(k))
+            return true;
+    return false;
+}
+
+// The packet number of a moving stream's packet, or -1.
+int packetNumber(const SerialPacketBytes& p, int count)
+{
+    for (int k = 0; k < count; ++k)
+        if (p == movingSerialPacket(k))
+            return k;
+    return -1;
+}
+
+TEST(SerialPortInterface, EveryStartOffsetReadsTheRightPacket)
+{
+    // How soon (within two packets) is the framer's: a terminal run by a busy
+    // machine may hand the cut packet over together with the next one, which
+    // then goes with it. What the real line must show is that whatever the
+    // offset, the first packet read is a whole one with its own channels.
+    for (size_t offset = 0; offset < SERIAL_PACKET_SIZE; ++offset) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        PtyTransmitter tx(1);
+        SerialPortInterface port;
+        ASSERT_EQ(port.openPort(1), PORT_OK);
+        // The port opened `offset` bytes into packet 0: the rest of it comes
+        // first, then whole packets at the interface's pace.
+        tx.startFeeding(
+            [&](int k) {
+                const std::vector<uint8_t> p = bytesOf(movingSerialPacket(k));
+                return k == 0 ? std::vector<uint8_t>(p.begin() + long(offset), p.end()) : p;
+            },
+            SERIAL_PACKET_PERIOD, PtyTransmitter::AFTER_READER);
+        const std::optional<SerialPacketBytes> first = nextPacket(port, SerialPacketBytes{});
+        ASSERT_TRUE(first);
+        // Packet 0 only when it came whole, after the line was quiet since the open.
+        EXPECT_GE(packetNumber(*first, 1000), offset == 0 ? 0 : 1) << "channel 0 at " << int((*first)[2]);
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(port.packetChannel(c), (*first)[size_t(2 + c)]);
+        for (int b = 0; b < 8; ++b)
+            EXPECT_EQ(port.buttonHeld(b), ((*first)[1] >> b & 1) != 0);
+        tx.stopStreaming();
     }
 }
 
-TEST(SerialPortInterface, ReadsTheNewestWholePacketThroughATerminal)
+TEST(SerialPortInterface, ALostOrStrayByteIsRightAgainAfterTheNextSilence)
+{
+    for (bool lost : {true, false}) {
+        SCOPED_TRACE(lost ? "lost byte" : "stray byte");
+        PtyTransmitter tx(2);
+        SerialPortInterface port;
+        ASSERT_EQ(port.openPort(2), PORT_OK);
+        // Packets 0 to 9; packet 4 loses its seventh byte or gains one there.
+        tx.startFeeding(
+            [&](int k) {
+                if (k > 9)
+                    return std::vector<uint8_t>();
+                std::vector<uint8_t> p = bytesOf(movingSerialPacket(k));
+                if (k == 4 && lost)
+                    p.erase(p.begin() + 6);
+                else if (k == 4)
+                    p.insert(p.begin() + 6, 0x3C);
+                return p;
+            },
+            SERIAL_PACKET_PERIOD, PtyTransmitter::AFTER_READER);
+        // Every packet read is one that was sent whole, up to the last.
+        SerialPacketBytes last{};
+        while (last != movingSerialPacket(9)) {
+            const std::optional<SerialPacketBytes> p = nextPacket(port, last);
+            ASSERT_TRUE(p) << "packet 9 never came";
+            last = *p;
+            EXPECT_TRUE(isSentPacket(last, 0, 3) || isSentPacket(last, 5, 9))
+                << "a packet framed in the wrong place: channel 0 at " << int(last[2]);
+        }
+        tx.stopStreaming();
+    }
+}
+
+TEST(SerialPortInterface, BytesWaitingBeforeTheOpenAreNotAPacket)
 {
     PtyTransmitter tx(1);
+    // The tail of one packet and a whole one, sent before anyone listened.
+    const SerialPacketBytes old = movingSerialPacket(1);
+    tx.write(old.data() + 10, old.size() - 10);
+    tx.write(old);
+    for (int i = 0; i < int(LINE_DEADLINE_MS) && tx.queued() < 62; ++i)
+        usleep(1000);
+    ASSERT_EQ(tx.queued(), 62);
+
     SerialPortInterface port;
     ASSERT_EQ(port.openPort(1), PORT_OK);
     EXPECT_EQ(port.portNumber(), 1);
-
-    // Nothing sent yet: a successful read with a zero packet.
     EXPECT_TRUE(port.readPort());
-    EXPECT_EQ(channelsOf(port), (std::array<int, 8>{}));
+    EXPECT_EQ(channelsOf(port), (std::array<int, 8>{})) << "nothing sent since the open";
 
-    const SerialPacketBytes a = numberedPacket(1), b = numberedPacket(2), c = numberedPacket(3);
-    // A packet cut after 20 bytes: the first half completes nothing.
-    tx.write(a.data(), 20);
+    const SerialPacketBytes fresh = movingSerialPacket(2);
+    deliver(tx, port, fresh);
     EXPECT_TRUE(port.readPort());
-    EXPECT_EQ(channelsOf(port), (std::array<int, 8>{}));
-    tx.write(a.data() + 20, 16);
-    tx.write(b.data(), 5);
-    EXPECT_TRUE(port.readPort());
-    EXPECT_EQ(port.packetChannel(0), a[2]);
-    EXPECT_EQ(port.packetChannel(7), a[9]);
-
-    // The rest of b, all of c and the start of another: c is the newest whole packet.
-    tx.write(b.data() + 5, 31);
-    tx.write(c);
-    tx.write(a.data(), 30);
-    EXPECT_TRUE(port.readPort());
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(port.packetChannel(i), c[size_t(2 + i)]) << i;
-    EXPECT_EQ(port.buttonHeld(0), (c[1] & 1) != 0);
-
+    EXPECT_EQ(0, std::memcmp(port.packet, fresh.data(), SERIAL_PACKET_SIZE));
     // No data waiting: the packet is kept.
     EXPECT_TRUE(port.readPort());
-    EXPECT_EQ(port.packetChannel(3), c[5]);
+    EXPECT_EQ(0, std::memcmp(port.packet, fresh.data(), SERIAL_PACKET_SIZE));
     EXPECT_EQ(port.packetChannel(8), 0);
     EXPECT_EQ(port.packetChannel(-1), 0);
 }
 
-TEST(SerialPortInterface, ABurstAtLineRateKeepsOnlyTheNewestPacket)
+TEST(SerialPortInterface, PacketsArrivingBetweenTwoReadsGiveTheNewest)
 {
     PtyTransmitter tx(3);
     SerialPortInterface port;
     ASSERT_EQ(port.openPort(3), PORT_OK);
-    // Frames slower than packets: fifty arrive between two reads.
-    for (int round = 0; round < 3; ++round) {
-        std::vector<uint8_t> burst;
-        for (int k = 0; k < 50; ++k) {
-            const SerialPacketBytes p = numberedPacket(round * 50 + k);
-            burst.insert(burst.end(), p.begin(), p.end());
-        }
-        tx.write(burst);
-        while (tx.queued() < int(burst.size())) {
-        }
-        ASSERT_TRUE(port.readPort());
-        const SerialPacketBytes last = numberedPacket(round * 50 + 49);
-        EXPECT_EQ(0, std::memcmp(port.packet, last.data(), SERIAL_PACKET_SIZE)) << "round " << round;
-        EXPECT_EQ(tx.queued(), 0);
+    deliver(tx, port, movingSerialPacket(0));
+    ASSERT_TRUE(port.readPort());
+    // Frames slower than packets: twenty arrive before the next read.
+    tx.startFeeding([](int k) { return k < 20 ? bytesOf(movingSerialPacket(1 + k)) : std::vector<uint8_t>(); },
+                    SERIAL_PACKET_PERIOD, PtyTransmitter::AFTER_READER);
+    for (int i = 0; i < int(LINE_DEADLINE_MS) && tx.feeding(); ++i)
+        usleep(1000);
+    ASSERT_FALSE(tx.feeding());
+    // The newest framed: from the end of the twenty (the last ones may still
+    // be closing), never the first of them waiting in a queue; then the last.
+    ASSERT_TRUE(port.readPort());
+    SerialPacketBytes got;
+    std::copy(std::begin(port.packet), std::end(port.packet), got.begin());
+    EXPECT_GE(packetNumber(got, 21), 10) << "channel 0 at " << int(got[2]);
+    while (got != movingSerialPacket(20)) {
+        const std::optional<SerialPacketBytes> next = nextPacket(port, got);
+        ASSERT_TRUE(next) << "packet 20 never came";
+        EXPECT_GT(packetNumber(*next, 21), packetNumber(got, 21));
+        got = *next;
     }
+}
+
+TEST(SerialPortInterface, BackToBackPacketsLockOntoTheirStructure)
+{
+    PtyTransmitter tx(4);
+    SerialPortInterface port;
+    ASSERT_EQ(port.openPort(4), PORT_OK);
+    // No pause between packets: ten bytes every ten character times,
+    // cutting packets anywhere.
+    std::vector<uint8_t> stream;
+    for (int k = 0; k < 400; ++k) {
+        const SerialPacketBytes p = movingSerialPacket(k);
+        stream.insert(stream.end(), p.begin(), p.end());
+    }
+    const size_t start = 13;
+    tx.startFeeding(
+        [&](int k) {
+            const size_t at = start + size_t(k) * 10;
+            return at + 10 <= stream.size() ? std::vector<uint8_t>(stream.begin() + long(at), stream.begin() + long(at + 10))
+                                            : std::vector<uint8_t>();
+        },
+        std::chrono::microseconds(10 * 1042));
+    // Packets are framed, and every one is a packet that was sent.
+    SerialPacketBytes last{};
+    for (int framed = 0; framed < 20; ++framed) {
+        const std::optional<SerialPacketBytes> p = nextPacket(port, last);
+        ASSERT_TRUE(p) << "only " << framed << " packets framed";
+        last = *p;
+        EXPECT_TRUE(isSentPacket(last, 0, 399)) << "a packet framed in the wrong place: channel 0 at " << int(last[2]);
+    }
+    tx.stopStreaming();
 }
 
 TEST(SerialPortInterface, ButtonsHeldAndPressedOnce)
@@ -156,7 +239,7 @@ TEST(SerialPortInterface, ButtonsHeldAndPressedOnce)
         {0x00, false, false, false, false},
     };
     for (size_t r = 0; r < std::size(reads); ++r) {
-        tx.write(serialPacket(sticks, reads[r].bits));
+        deliver(tx, port, serialPacket(sticks, reads[r].bits));
         ASSERT_TRUE(port.readPort());
         EXPECT_EQ(port.buttonHeld(0), reads[r].held0) << r;
         EXPECT_EQ(port.buttonPressed(0), reads[r].pressed0) << r;
@@ -165,7 +248,7 @@ TEST(SerialPortInterface, ButtonsHeldAndPressedOnce)
         EXPECT_FALSE(port.buttonHeld(1));
     }
     // A read with nothing new keeps the packet, so nothing is pressed again.
-    tx.write(serialPacket(sticks, 0x01));
+    deliver(tx, port, serialPacket(sticks, 0x01));
     ASSERT_TRUE(port.readPort());
     EXPECT_TRUE(port.buttonPressed(0));
     ASSERT_TRUE(port.readPort());
@@ -184,9 +267,10 @@ TEST(SerialPortInterface, OpenResults)
         EXPECT_EQ(port.openPort(2), PORT_NOT_AVAILABLE);
         EXPECT_EQ(port.portNumber(), 0);
     }
-    {
-        ScopedEnv com2("VOLANTRIX_COM2", "/dev/null");
-        EXPECT_EQ(port.openPort(2), PORT_IN_USE);
+    // A path that is not a terminal names no port; it is not one in use.
+    for (const std::string& notATerminal : {std::string("/dev/null"), std::filesystem::temp_directory_path().string()}) {
+        ScopedEnv com2("VOLANTRIX_COM2", notATerminal);
+        EXPECT_EQ(port.openPort(2), PORT_NOT_AVAILABLE) << notATerminal;
     }
     EXPECT_EQ(port.openPort(5), PORT_NOT_AVAILABLE);
     EXPECT_EQ(port.portNumber(), 0);
@@ -233,30 +317,79 @@ TEST(SerialPortInterface, APortHeldByAnotherProcessIsInUse)
     ::close(ready[0]);
 }
 
-TEST(SerialPortInterface, AHungUpLineGivesAZeroPacket)
+TEST(SerialPortInterface, AHangUpGivesZeroPacketsAndTheNextOpenFindsThePortAgain)
 {
-    PtyTransmitter tx(1);
     SerialPortInterface port;
+    {
+        PtyTransmitter tx(1);
+        ASSERT_EQ(port.openPort(1), PORT_OK);
+        deliver(tx, port, movingSerialPacket(4));
+        ASSERT_TRUE(port.readPort());
+        EXPECT_NE(port.packetChannel(0), 0);
+        // The adapter is pulled out.
+        tx.hangUp();
+        for (int i = 0; i < int(LINE_DEADLINE_MS) && port.readPort(); ++i)
+            usleep(1000);
+        EXPECT_FALSE(port.readPort());
+        EXPECT_EQ(channelsOf(port), (std::array<int, 8>{}));
+        EXPECT_FALSE(port.waitForPacket(LINE_DEADLINE_MS));
+    }
+    // Plugged in again (a new terminal behind the same name): the next open reads it.
+    PtyTransmitter back(1);
     ASSERT_EQ(port.openPort(1), PORT_OK);
-    tx.write(numberedPacket(4));
+    deliver(back, port, movingSerialPacket(5));
     ASSERT_TRUE(port.readPort());
-    EXPECT_NE(port.packetChannel(0), 0);
-    tx.hangUp();
+    EXPECT_EQ(port.packetChannel(0), movingSerialPacket(5)[2]);
+}
+
+TEST(SerialPortInterface, ClosingStopsTheReaderAndTheLineIsFreeAgain)
+{
+    PtyTransmitter tx(2);
+    tx.startStreaming(movingSerialPacket(1));
+    SerialPortInterface port;
+    ASSERT_EQ(port.openPort(2), PORT_OK);
+    ASSERT_TRUE(port.waitForPacket(LINE_DEADLINE_MS));
+    port.closePort();
+    EXPECT_EQ(port.portNumber(), 0);
     EXPECT_FALSE(port.readPort());
-    EXPECT_EQ(channelsOf(port), (std::array<int, 8>{}));
+    EXPECT_FALSE(port.waitForPacket(0));
+    // Another interface object (the next page) gets the same line and the same packets.
+    SerialPortInterface next;
+    ASSERT_EQ(next.openPort(2), PORT_OK);
+    ASSERT_TRUE(next.waitForPacket(LINE_DEADLINE_MS));
+    ASSERT_TRUE(next.readPort());
+    EXPECT_EQ(0, std::memcmp(next.packet, movingSerialPacket(1).data(), SERIAL_PACKET_SIZE));
 }
 
 TEST(SerialPortInterface, SignalIsSeenOnlyWhenAChannelIsNonZero)
 {
     PtyTransmitter tx(2);
+    // An interface that sends packets of zero channels (no transmitter attached).
+    tx.startStreaming(serialPacket({0, 0, 0, 0, 0, 0, 0, 0}, 0xFF, 0xFF));
     SerialPortInterface port;
     ASSERT_EQ(port.openPort(2), PORT_OK);
-    // An interface that sends packets of zero channels (no transmitter attached).
-    tx.write(serialPacket({0, 0, 0, 0, 0, 0, 0, 0}, 0xFF, 0xFF));
     EXPECT_FALSE(port.detectPortSignal());
-    tx.startStreaming(serialPacket({0, 0, 0, 0, 0, 0, 0, 140}));
+    // The transmitter is switched on; the interface was sending all along.
+    tx.setStreamPacket(serialPacket({0, 0, 0, 0, 0, 0, 0, 140}));
     EXPECT_TRUE(port.detectPortSignal());
     EXPECT_EQ(port.packetChannel(7), 140);
+}
+
+TEST(SerialPortInterface, TheProbeFindsAnInterfaceOpenedAtAnyPointOfItsStream)
+{
+    // The controller list and the wizard each open the line where the
+    // interface happens to be; both must see the interface and its channels.
+    PtyTransmitter tx(3);
+    const SerialPacketBytes sent = serialPacket({121, 122, 123, 124, 125, 126, 127, 128}, 0x02);
+    tx.startStreaming(sent);
+    for (int opening = 0; opening < 4; ++opening) {
+        SerialPortInterface port;
+        ASSERT_EQ(port.openPort(3), PORT_OK);
+        ASSERT_TRUE(port.detectPortSignal()) << "opening " << opening;
+        EXPECT_EQ(0, std::memcmp(port.packet, sent.data(), SERIAL_PACKET_SIZE)) << "opening " << opening;
+        // Reopened a little later: another point of the stream.
+        std::this_thread::sleep_for(std::chrono::milliseconds(7 * opening));
+    }
 }
 
 TEST(InterfaceDevices, OpenFillsEmptySlotsAndCloseDeletesAll)
@@ -278,9 +411,9 @@ TEST(InterfaceDevices, OpenFillsEmptySlotsAndCloseDeletesAll)
     EXPECT_EQ(serialPorts[3]->portNumber(), 0);
     EXPECT_FALSE(tpPort->isDriverOpen());
 
-    com1.write(numberedPacket(6));
+    deliver(com1, *serialPorts[0], movingSerialPacket(6));
     ASSERT_TRUE(serialPorts[0]->readPort());
-    EXPECT_EQ(serialPorts[0]->packetChannel(1), numberedPacket(6)[3]);
+    EXPECT_EQ(serialPorts[0]->packetChannel(1), movingSerialPacket(6)[3]);
 
     closeInterfaceDevices();
     for (SerialPortInterface* p : serialPorts)

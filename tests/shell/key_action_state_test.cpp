@@ -171,7 +171,7 @@ TEST_F(KeyActionStateTest, SerialInterfaceButtons)
         {0x04, {true, true, 0}},
     };
     for (size_t f = 0; f < std::size(frames); ++f) {
-        tx.write(serialPacket(sticks, frames[f].bits));
+        deliver(tx, *port, serialPacket(sticks, frames[f].bits));
         ASSERT_TRUE(port->readPort());
         EXPECT_EQ(readAction(KEY_FIRE), frames[f].fire) << f;
     }

@@ -1,13 +1,17 @@
 #pragma once
 // A transmitter's serial interface on a pseudo-terminal: COM n is pointed at
 // the terminal's slave side ($VOLANTRIX_COM<n>) and the test writes packets
-// into the master side, at once or from a thread that keeps the line fed
-// like a transmitter that never stops sending.
+// into the master side, one at a time or from a thread that keeps the line
+// fed like a transmitter that never stops sending. A terminal has no baud
+// rate: a packet written in one write arrives at once, and the pause after
+// it stands for its time on the wire plus the interface's gap.
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +54,13 @@ private:
 
 using SerialPacketBytes = std::array<uint8_t, 36>;
 
+// A packet takes 37.5 ms at 9600 baud; the interface then pauses for 12.5 ms.
+inline constexpr std::chrono::microseconds SERIAL_PACKET_TIME{37500};
+inline constexpr std::chrono::microseconds SERIAL_PACKET_PERIOD{50000};
+// How long a test waits for the line's reader before it gives up: far longer
+// than anything takes on a machine that is merely busy.
+inline constexpr unsigned LINE_DEADLINE_MS = 20000;
+
 // Byte 1 the buttons, bytes 2 to 9 the channels; the unused bytes carry a
 // marker so a packet cut in the wrong place is seen.
 inline SerialPacketBytes serialPacket(const std::array<uint8_t, 8>& channels, uint8_t buttons = 0, uint8_t marker = 0xA5)
@@ -61,6 +72,17 @@ inline SerialPacketBytes serialPacket(const std::array<uint8_t, 8>& channels, ui
     for (size_t c = 0; c < 8; ++c)
         p[2 + c] = channels[c];
     return p;
+}
+
+// Packet k of a transmitter's stream: the first `movingChannels` channels move
+// from packet to packet (never to the unused bytes' value), the buttons too
+// unless asked otherwise; the unused bytes never change.
+inline SerialPacketBytes movingSerialPacket(int k, bool buttonsMove = true, int movingChannels = 8)
+{
+    std::array<uint8_t, 8> c{};
+    for (int i = 0; i < 8; ++i)
+        c[size_t(i)] = i < movingChannels ? uint8_t(75 + (k * 11 + i * 7) % 86) : uint8_t(120 + i);
+    return serialPacket(c, buttonsMove ? uint8_t(k % 3) : 0);
 }
 
 class PtyTransmitter {
@@ -124,26 +146,25 @@ public:
         return n;
     }
 
-    // Sends `packet` whenever fewer than ten packets wait, so the line always
-    // holds whole packets and never blocks a writer in the middle of one.
+    // A packet as an interface sends it: after a pause of a packet's length
+    // (so the line was quiet however late the port was opened), in one write,
+    // so the terminal delivers it whole however busy the machine is.
+    void send(const SerialPacketBytes& packet)
+    {
+        std::this_thread::sleep_for(SERIAL_PACKET_PERIOD);
+        write(packet);
+    }
+
+    // Keeps sending `packet` (or the one set since) at the interface's pace,
+    // whether or not the port is open, as a transmitter that never stops.
     void startStreaming(const SerialPacketBytes& packet)
     {
         setStreamPacket(packet);
-        if (streaming_.exchange(true))
+        if (feeding_)
             return;
-        write(packet);
-        streamer_ = std::thread([this] {
-            while (streaming_) {
-                if (queued() < 360) {
-                    SerialPacketBytes p;
-                    {
-                        std::lock_guard<std::mutex> lock(packetMutex_);
-                        p = streamPacket_;
-                    }
-                    write(p);
-                }
-                usleep(2000);
-            }
+        startFeeding([this](int) {
+            std::lock_guard<std::mutex> lock(packetMutex_);
+            return std::vector<uint8_t>(streamPacket_.begin(), streamPacket_.end());
         });
     }
     void setStreamPacket(const SerialPacketBytes& packet)
@@ -151,6 +172,45 @@ public:
         std::lock_guard<std::mutex> lock(packetMutex_);
         streamPacket_ = packet;
     }
+    // Writes next(0), next(1), ... each in one write, `pause` apart, until
+    // next gives nothing or the feeding is stopped (a feeder already running
+    // is stopped first). Bytes nobody reads pile up on the line, as they would
+    // on a wire, up to a bound that keeps the writes from blocking.
+    //
+    // Paced `FROM_SCHEDULE`, a feeder held up by a busy machine catches up
+    // rather than opening gaps. Paced `AFTER_READER`, each pause starts once
+    // the port's reader has taken the bytes before: a wire delivers bytes as
+    // they are sent, but a terminal keeps them for a reader the machine has
+    // not run yet and hands them over run together with the next ones.
+    enum Pacing { FROM_SCHEDULE, AFTER_READER };
+    void startFeeding(std::function<std::vector<uint8_t>(int)> next,
+                      std::chrono::microseconds pause = SERIAL_PACKET_PERIOD, Pacing pacing = FROM_SCHEDULE)
+    {
+        stopStreaming();
+        streaming_ = true;
+        feeding_ = true;
+        streamer_ = std::thread([this, next = std::move(next), pause, pacing] {
+            auto due = std::chrono::steady_clock::now();
+            for (int k = 0; streaming_; ++k) {
+                const std::vector<uint8_t> bytes = next(k);
+                if (bytes.empty())
+                    break;
+                if (queued() < 2048)
+                    write(bytes);
+                if (pacing == AFTER_READER) {
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(LINE_DEADLINE_MS);
+                    while (streaming_ && queued() > 0 && std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    due = std::chrono::steady_clock::now();
+                }
+                due += pause;
+                std::this_thread::sleep_until(due);
+            }
+            feeding_ = false;
+        });
+    }
+    // Whether a feeder started with startFeeding is still writing.
+    bool feeding() const { return feeding_; }
     void stopStreaming()
     {
         if (!streaming_.exchange(false))
@@ -176,7 +236,16 @@ private:
     std::mutex packetMutex_;
     SerialPacketBytes streamPacket_{};
     std::atomic<bool> streaming_{false};
+    std::atomic<bool> feeding_{false};
     std::thread streamer_;
 };
+
+// Sends a packet and waits until the port's reader has framed it, so the
+// next read of the port (a page's or the flight's frame) takes it.
+template <class Port> void deliver(PtyTransmitter& tx, Port& port, const SerialPacketBytes& packet)
+{
+    tx.send(packet);
+    ASSERT_TRUE(port.waitForPacket(LINE_DEADLINE_MS)) << "the packet was never framed";
+}
 
 } // namespace vx::test

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <system_error>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -38,6 +41,13 @@ SerialOpenResult serialOpenResultOf(int errnoValue)
 
 namespace {
 
+int64_t monotonicNanos()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 bool configureRaw(int fd)
 {
     termios t{};
@@ -57,26 +67,42 @@ bool configureRaw(int fd)
 
 SerialLine::~SerialLine() { close(); }
 
-SerialOpenResult SerialLine::open(int portNumber)
+SerialOpenResult SerialLine::open(int portNumber, SerialReceiver& receiver)
 {
     close();
     const std::string path = serialDevicePath(portNumber);
     if (path.empty())
         return SERIAL_NO_SUCH_PORT;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return serialOpenResultOf(errno);
+    // A plain file or a folder is no port at all, whoever else has it open.
+    if (!isatty(fd)) {
+        ::close(fd);
+        return SERIAL_NO_SUCH_PORT;
+    }
     // The lock comes first: a holder's exclusive mode is never touched.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
         ::close(fd);
         return SERIAL_BUSY;
     }
-    if (!configureRaw(fd)) {
+    const int wakeFd = configureRaw(fd) ? eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+    if (wakeFd < 0) {
         ioctl(fd, TIOCNXCL);
         ::close(fd);
         return SERIAL_BUSY;
     }
+    // What waited before the open is part of packets whose start was never seen.
+    tcflush(fd, TCIFLUSH);
+    const int64_t openedAt = monotonicNanos();
     fd_ = fd;
+    wakeFd_ = wakeFd;
+    try {
+        reader_ = std::thread([this, &receiver, openedAt] { readLoop(receiver, openedAt); });
+    } catch (const std::system_error&) {
+        close();
+        return SERIAL_BUSY;
+    }
     return SERIAL_OPENED;
 }
 
@@ -84,28 +110,68 @@ void SerialLine::close()
 {
     if (fd_ < 0)
         return;
+    if (reader_.joinable()) {
+        const uint64_t wake = 1;
+        (void)!::write(wakeFd_, &wake, sizeof wake);
+        reader_.join();
+    }
+    ::close(wakeFd_);
+    wakeFd_ = -1;
     // The terminal keeps its exclusive mode while anyone else holds it open.
     ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;
 }
 
-long SerialLine::read(uint8_t* buffer, size_t size)
+void SerialLine::readLoop(SerialReceiver& receiver, int64_t openedAt)
 {
-    if (fd_ < 0)
-        return -1;
+    constexpr int64_t silence = SERIAL_SILENCE_CHARACTERS * SERIAL_CHARACTER_NANOS;
+    constexpr int64_t quiet = SERIAL_QUIET_CHARACTERS * SERIAL_CHARACTER_NANOS;
+    // Bytes that arrive just after the open were mostly on their way before
+    // it. Counted from the open, not from when this thread got to run.
+    int64_t lastArrival = openedAt;
+    bool silent = false;
+    uint8_t buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer, size);
-        if (n > 0)
-            return long(n);
-        if (n == 0) {
-            // A hung-up terminal reads as empty for ever: only poll tells it apart.
-            pollfd p{fd_, POLLIN, 0};
-            return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) ? -1 : 0;
+        // A silent line is waited on without a time-out: it costs nothing.
+        int timeoutMs = -1;
+        if (!silent) {
+            const int64_t left = lastArrival + quiet - monotonicNanos();
+            timeoutMs = left <= 0 ? 0 : int((left + 999'999) / 1'000'000);
         }
-        if (errno == EINTR)
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        const int ready = poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno == EINTR)
             continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+        if (ready < 0) {
+            receiver.lineFailed();
+            return;
+        }
+        if (fds[1].revents != 0)
+            return;
+        if (ready == 0) {
+            receiver.fellSilent();
+            silent = true;
+            continue;
+        }
+        if ((fds[0].revents & POLLIN) == 0) {
+            receiver.lineFailed();
+            return;
+        }
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        // A hung-up terminal reads as empty or fails.
+        if (n <= 0) {
+            receiver.lineFailed();
+            return;
+        }
+        const int64_t now = monotonicNanos();
+        if (!silent && now - n * SERIAL_CHARACTER_NANOS - lastArrival >= silence)
+            receiver.fellSilent();
+        silent = false;
+        lastArrival = now;
+        receiver.received(buffer, size_t(n));
     }
 }
 
