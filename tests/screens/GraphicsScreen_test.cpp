@@ -264,7 +264,7 @@ protected:
         config.width = SHARED_WIDTH;
         config.height = SHARED_HEIGHT;
         config.visible = false;
-        window = Window::create(config);
+        window = makeWindow(config);
         ASSERT_NE(window, nullptr);
         mainWindow = window.get();
         graphicsDevice = new GraphicsDevice(mainWindow);
@@ -286,6 +286,7 @@ protected:
         SDL_GL_MakeCurrent(sharedWindow, sharedContext);
         GraphicsPage::TearDown();
     }
+    virtual std::unique_ptr<Window> makeWindow(const WindowConfig& config) { return Window::create(config); }
     // The page on the full-screen choice of the desktop's own mode.
     void chooseDesktopMode(GraphicsScreen& page)
     {
@@ -451,6 +452,95 @@ TEST_F(DisplayModePage, AFailedCreationRestoresTheWindowAndSaysSo)
     ASSERT_NE(page.okButton(), nullptr);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(shown == expected) << "the message of text 221";
+}
+
+} // namespace
+} // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// A window system that declines full screen: it answers the request without
+// carrying it out (a compositor that declines), or refuses it outright.
+class DecliningWindow : public Window {
+public:
+    explicit DecliningWindow(SDL_Window* window) : Window(window) {}
+    int answer = 0;
+    int requests = 0;
+
+protected:
+    int requestFullScreen(bool on) override
+    {
+        if (!on)
+            return Window::requestFullScreen(false);
+        ++requests;
+        return answer;
+    }
+};
+
+class DecliningWindowSystem : public DisplayModePage {
+protected:
+    std::unique_ptr<Window> makeWindow(const WindowConfig& config) override
+    {
+        SDL_Window* w = SDL_CreateWindow(config.title.c_str(), 0, 0, config.width, config.height,
+                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+        if (!w)
+            return nullptr;
+        auto made = std::make_unique<DecliningWindow>(w);
+        declining = made.get();
+        return made;
+    }
+    DecliningWindow* declining = nullptr;
+};
+
+TEST_F(DecliningWindowSystem, AFullScreenSwitchThatDidNotHappenIsAFailedModeChange)
+{
+    for (int answer : {0, -1}) {
+        SCOPED_TRACE(answer);
+        declining->answer = answer;
+        declining->requests = 0;
+        settings.general.resolution = -1;
+        restoreRequested = 0;
+        GraphicsScreen page;
+        open(page);
+        chooseDesktopMode(page);
+        const auto stored = storedValues(settings);
+        int w = 0, h = 0;
+        mainWindow->clientSize(w, h);
+        // The page that runs is the message of text 221, drawn on the window's device; never the question.
+        std::vector<uint32_t> shown, expected;
+        frames.presents = 0;
+        frames.script = [&](int n) {
+            if (n != 1)
+                return;
+            shown = readBackBuffer(*graphicsDevice);
+            MessageScreen message(text(221));
+            message.prepare();
+            ASSERT_EQ(message.load(), 0);
+            message.update();
+            message.render();
+            expected = readBackBuffer(*graphicsDevice);
+            releaseLeft();
+            press(SDL_SCANCODE_RETURN);
+        };
+        clickCentre(page, *page.okButton());
+        frames.script = nullptr;
+        release(SDL_SCANCODE_RETURN);
+        settle();
+        EXPECT_GE(declining->requests, 1) << "the switch was asked for";
+        EXPECT_EQ(frames.presents, 2) << "the message until Return";
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(shown == expected) << "the message of text 221";
+        EXPECT_FALSE(page.done);
+        EXPECT_EQ(changedValues(stored, storedValues(settings)), (std::map<std::string, std::string>{}));
+        EXPECT_TRUE(settings.general.windowed);
+        EXPECT_EQ(SDL_GetWindowFlags(mainWindow->sdlWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+        ASSERT_TRUE(graphicsReady());
+        int nowW = 0, nowH = 0;
+        mainWindow->clientSize(nowW, nowH);
+        EXPECT_TRUE(graphicsDevice->screenWidth() == nowW || restoreRequested) << "a window's device again";
+        ASSERT_NE(page.okButton(), nullptr) << "loaded again";
+    }
 }
 
 } // namespace
