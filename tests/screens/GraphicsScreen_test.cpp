@@ -287,6 +287,24 @@ protected:
         GraphicsPage::TearDown();
     }
     virtual std::unique_ptr<Window> makeWindow(const WindowConfig& config) { return Window::create(config); }
+    // The first frame shown, and the message page of text 221 drawn on the same
+    // device to compare it with; then Return closes the page.
+    void compareFirstFrameWithFailedModeMessage(std::vector<uint32_t>& shown, std::vector<uint32_t>& expected)
+    {
+        frames.script = [this, &shown, &expected](int n) {
+            if (n != 1)
+                return;
+            shown = readBackBuffer(*graphicsDevice);
+            MessageScreen message(text(221));
+            message.prepare();
+            ASSERT_EQ(message.load(), 0);
+            message.update();
+            message.render();
+            expected = readBackBuffer(*graphicsDevice);
+            releaseLeft();
+            press(SDL_SCANCODE_RETURN);
+        };
+    }
     // The page on the full-screen choice of the desktop's own mode.
     void chooseDesktopMode(GraphicsScreen& page)
     {
@@ -427,20 +445,8 @@ TEST_F(DisplayModePage, AFailedCreationRestoresTheWindowAndSaysSo)
     settings.general.windowed = true;
     ASSERT_EQ(page.load(), 0);
     const auto stored = storedValues(settings);
-    // The first frame shown against the message page of text 221 drawn on the same device.
     std::vector<uint32_t> shown, expected;
-    frames.script = [&](int n) {
-        if (n != 1)
-            return;
-        shown = readBackBuffer(*graphicsDevice);
-        MessageScreen message(text(221));
-        message.prepare();
-        ASSERT_EQ(message.load(), 0);
-        message.update();
-        message.render();
-        expected = readBackBuffer(*graphicsDevice);
-        press(SDL_SCANCODE_RETURN);
-    };
+    compareFirstFrameWithFailedModeMessage(shown, expected);
     page.applyDisplayMode();
     frames.script = nullptr;
     release(SDL_SCANCODE_RETURN);
@@ -482,8 +488,9 @@ class DecliningWindowSystem : public DisplayModePage {
 protected:
     std::unique_ptr<Window> makeWindow(const WindowConfig& config) override
     {
+        // Shown, as the program's window is: a hidden one shows its full-screen size only later.
         SDL_Window* w = SDL_CreateWindow(config.title.c_str(), 0, 0, config.width, config.height,
-                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (!w)
             return nullptr;
         auto made = std::make_unique<DecliningWindow>(w);
@@ -507,22 +514,10 @@ TEST_F(DecliningWindowSystem, AFullScreenSwitchThatDidNotHappenIsAFailedModeChan
         const auto stored = storedValues(settings);
         int w = 0, h = 0;
         mainWindow->clientSize(w, h);
-        // The page that runs is the message of text 221, drawn on the window's device; never the question.
+        // The page that runs is the message of text 221 on the window's device; never the question.
         std::vector<uint32_t> shown, expected;
         frames.presents = 0;
-        frames.script = [&](int n) {
-            if (n != 1)
-                return;
-            shown = readBackBuffer(*graphicsDevice);
-            MessageScreen message(text(221));
-            message.prepare();
-            ASSERT_EQ(message.load(), 0);
-            message.update();
-            message.render();
-            expected = readBackBuffer(*graphicsDevice);
-            releaseLeft();
-            press(SDL_SCANCODE_RETURN);
-        };
+        compareFirstFrameWithFailedModeMessage(shown, expected);
         clickCentre(page, *page.okButton());
         frames.script = nullptr;
         release(SDL_SCANCODE_RETURN);

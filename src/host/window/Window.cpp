@@ -155,11 +155,13 @@ bool Window::enterFullScreen(int display, int width, int height, int refreshRate
         SDL_SetWindowDisplayMode(window_, &closest);
     if (requestFullScreen(true) == 0) {
         // A window manager answers in its own time; one that declines leaves the size as it was.
+        // A hidden window takes its full-screen size only once it is shown.
         for (int wait = 0; wait < FULL_SCREEN_WAITS; ++wait) {
             SDL_PumpEvents();
             int w = 0, h = 0;
             SDL_GetWindowSize(window_, &w, &h);
-            if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) && w == width && h == height)
+            const Uint32 flags = SDL_GetWindowFlags(window_);
+            if ((flags & SDL_WINDOW_FULLSCREEN) && (!(flags & SDL_WINDOW_SHOWN) || (w == width && h == height)))
                 return true;
             SDL_Delay(FULL_SCREEN_WAIT_MS);
         }
