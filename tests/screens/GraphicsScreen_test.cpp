@@ -305,6 +305,15 @@ protected:
             press(SDL_SCANCODE_RETURN);
         };
     }
+    // A page opened on no stored mode, on the full-screen choice of the desktop's.
+    void openOnDesktopMode(GraphicsScreen& page)
+    {
+        settings.general.resolution = -1;
+        // What the window's new size asked for was done by the restore that followed it.
+        restoreRequested = 0;
+        open(page);
+        chooseDesktopMode(page);
+    }
     // The page on the full-screen choice of the desktop's own mode.
     void chooseDesktopMode(GraphicsScreen& page)
     {
@@ -409,12 +418,8 @@ TEST_F(DisplayModePage, AModeLeftUnansweredForSevenSecondsIsUndone)
         int presents;
     } clocks[] = {{1000, 9}, {3500, 4}};
     for (const auto& c : clocks) {
-        settings.general.resolution = -1;
-        // What the window's new size asked for was done by the restore that followed it.
-        restoreRequested = 0;
         GraphicsScreen page;
-        open(page);
-        chooseDesktopMode(page);
+        openOnDesktopMode(page);
         const auto stored = storedValues(settings);
         const uint32_t start = scriptedNow;
         frames.presents = 0;
@@ -506,14 +511,9 @@ TEST_F(DecliningWindowSystem, AFullScreenSwitchThatDidNotHappenIsAFailedModeChan
         SCOPED_TRACE(answer);
         declining->answer = answer;
         declining->requests = 0;
-        settings.general.resolution = -1;
-        restoreRequested = 0;
         GraphicsScreen page;
-        open(page);
-        chooseDesktopMode(page);
+        openOnDesktopMode(page);
         const auto stored = storedValues(settings);
-        int w = 0, h = 0;
-        mainWindow->clientSize(w, h);
         // The page that runs is the message of text 221 on the window's device; never the question.
         std::vector<uint32_t> shown, expected;
         frames.presents = 0;
