@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <istream>
 #include <limits>
@@ -47,6 +48,26 @@ constexpr long long MAX_GRID_CELLS = 1 << 20;
 
 // The rest of the line, however long it is.
 void skipLine(std::istream& in) { in.ignore(std::numeric_limits<std::streamsize>::max(), '\n'); }
+
+// The line (from 1) that holds stream position `at`; 0 when the stream cannot
+// seek. The stream is left where it was.
+int lineAt(std::istream& in, std::streampos at)
+{
+    if (at < 0)
+        return 0;
+    const std::streampos resume = in.tellg();
+    const std::ios::iostate state = in.rdstate();
+    in.clear();
+    in.seekg(0);
+    int line = 1;
+    for (std::streamoff i = 0; i < std::streamoff(at) && in; ++i)
+        if (in.get() == '\n')
+            ++line;
+    in.clear();
+    in.seekg(resume);
+    in.setstate(state);
+    return line;
+}
 
 bool readWord(std::istream& in, std::string& word) { return static_cast<bool>(in >> word); }
 
@@ -355,7 +376,8 @@ void addSceneSounds(SceneBase& scene, const std::vector<SceneSoundRecord>& recor
     }
 }
 
-ObjectSectionResult readObjectSection(std::istream& in, SceneBase& scene, const std::string& landscapeDir)
+ObjectSectionResult readObjectSection(std::istream& in, SceneBase& scene, const std::string& landscapeDir,
+                                      const std::string& fileName)
 {
     ObjectSectionResult result;
     SplatTerrainRenderer* terrain = scene.splatRenderer.get();
@@ -374,6 +396,7 @@ ObjectSectionResult readObjectSection(std::istream& in, SceneBase& scene, const 
         std::string keyword;
         if (!readWord(in, keyword))
             break;
+        const std::streampos keywordEnd = in.tellg();
         const int code = objectTypeFromName(keyword);
         if (!scene.setup.terrainObjects && !madeWithoutTerrainObjects(code)) {
             skipLine(in);
@@ -393,9 +416,16 @@ ObjectSectionResult readObjectSection(std::istream& in, SceneBase& scene, const 
         }
         object->scene = &scene;
         // A malformed value leaves the stream unable to go on.
-        if (!read) {
+        if (!read && in.fail()) {
             result.endedEarly = true;
             break;
+        }
+        // Values that parse but that the object refuses cost only that object.
+        if (!read) {
+            std::fprintf(stderr, "volantrix: %s, line %d: the %s object's values are refused; that object is left out\n",
+                         fileName.empty() ? "scene file" : fileName.c_str(), lineAt(in, keywordEnd), keyword.c_str());
+            ++result.objectsRefused;
+            continue;
         }
         const bool patchRefused = code == TER_SPLAT &&
             (!terrain || static_cast<int>(terrain->patches.size()) >= SplatTerrainRenderer::MAX_PATCHES);
@@ -447,7 +477,7 @@ bool readSceneFile(std::istream& in, SceneBase& scene, const std::string& landsc
     }
     if (options.soundRecords)
         options.soundRecords->insert(options.soundRecords->end(), sounds.begin(), sounds.end());
-    readObjectSection(in, scene, landscapeDir);
+    readObjectSection(in, scene, landscapeDir, options.fileName);
 
     finaliseScene(scene);
     if (bumpMap && scene.groundModel)
@@ -472,7 +502,9 @@ std::unique_ptr<Scene> loadLandscape3D(const std::string& sceneFile, const Scene
     auto scene = std::make_unique<Scene>(capacity, setup);
     scene->soundDevice = soundDevice;
     attachSplatRenderer(*scene);
-    const bool read = readSceneFile(in, *scene, landscapeDir, options);
+    LandscapeLoadOptions named = options;
+    named.fileName = landscapeDir + "/" + *path;
+    const bool read = readSceneFile(in, *scene, landscapeDir, named);
     changeDirectory(landscapeDir);
     if (!read)
         return nullptr;

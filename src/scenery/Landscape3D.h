@@ -42,6 +42,8 @@ struct LandscapeLoadOptions {
     std::function<bool()> a8l8Supported;
     // Also receives the sound block's sources as read.
     std::vector<SceneSoundRecord>* soundRecords = nullptr;
+    // Names the file where a refused object is said.
+    std::string fileName;
 };
 
 inline constexpr int SCENE_SOUND_SOURCES = 128;
@@ -49,7 +51,7 @@ inline constexpr int SCENE_SOUND_SOURCES = 128;
 // The scene file `sceneFile` of the current directory (the landscape folder,
 // which is current again on return). Null when the file does not open or its
 // header is malformed; the object section ends at its first malformed block,
-// keeping the objects made before it.
+// keeping the objects made before it, and leaves out a block it refuses.
 std::unique_ptr<Scene> loadLandscape3D(const std::string& sceneFile, const SceneSetup& setup,
                                        SoundDevice* soundDevice, const LandscapeLoadOptions& options = {});
 
@@ -84,11 +86,16 @@ struct ObjectSectionResult {
     int objectsMade = 0;
     // A block held a malformed value (or the scene was full): the section ended there.
     bool endedEarly = false;
+    // Blocks whose values parsed but were refused (a grid too fine or too
+    // coarse, a size that is not positive): each object left out alone.
+    int objectsRefused = 0;
 };
 
 // Objects until the end of the stream. Words: "//" drops the rest of its
 // line, "/*" runs to the next word "*/", anything else is a label followed
-// by the object keyword and its block.
-ObjectSectionResult readObjectSection(std::istream& in, SceneBase& scene, const std::string& landscapeDir);
+// by the object keyword and its block. A refused block is said on standard
+// error with `fileName`, its line and its keyword.
+ObjectSectionResult readObjectSection(std::istream& in, SceneBase& scene, const std::string& landscapeDir,
+                                      const std::string& fileName = {});
 
 } // namespace vx

@@ -147,6 +147,8 @@ int AircraftSelectScreen::load()
     nameLabel_ = std::make_unique<TextLabel>("Aircraft Name", 0.3f, 0.62f, 0.4f, 0.05f, graphicsDevice, inputDevices);
     featureButton_ = std::make_unique<Button>(text(85), 0.05f, 0.45f, 0.2f, 0.05f, graphicsDevice,
                                               commonTexture(TEXTURE_BUTTON), inputDevices);
+    // Aircraft details lead nowhere in this program: greyed, as a page that is not there.
+    featureButton_->setEnabled(false);
     arrows_.enableFor(0, pageCount_);
 
     if (renderer && graphicsDevice) {
@@ -314,9 +316,6 @@ void AircraftSelectScreen::handleInput()
         }
     }
     arrows_.turnPage(page_, pageCount_);
-    // Aircraft details lead nowhere in this program.
-    if (featureButton_ && featureButton_->wasClicked())
-        playClickSound(clickSound);
     for (int t = 0; t < AIRCRAFT_TAB_COUNT; ++t) {
         if (!tabButtons_[size_t(t)] || !tabButtons_[size_t(t)]->wasClicked())
             continue;

@@ -1,7 +1,6 @@
 #include "screens/CreditsScreen.h"
 
 #include "host/files/Files.h"
-#include "host/process/Process.h"
 #include "screens/DrawButton.h"
 #include "screens/ProductPage.h"
 #include "shell/Globals.h"
@@ -101,9 +100,7 @@ void CreditsScreen::handleInput()
         return;
     }
     if (webButtonShown() && webButton_ && webButton_->wasClicked()) {
-        // The browser takes the focus by itself; the page stays active until a real focus loss.
-        if (!openInViewer(webAddress_))
-            showMessagePage(BROWSER_FAILED_TEXT);
+        openInViewerOrSay(webAddress_, BROWSER_FAILED_TEXT);
         pollInput();
         pollInput();
     }

@@ -16,7 +16,7 @@ namespace vx {
 
 DisplayModeConfirmScreen::DisplayModeConfirmScreen(const char* message, uint32_t timeoutMs) : timeout_(timeoutMs)
 {
-    showCancel_ = showOk_ = showThumbs_ = false;
+    showCancel_ = showOk_ = showThumbs_ = saysViewerFailures_ = false;
     backgroundFile_ = "backgroundmenu.bmp";
     text_ = messageText(message);
 }

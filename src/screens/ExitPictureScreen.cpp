@@ -11,7 +11,7 @@ namespace vx {
 
 ExitPictureScreen::ExitPictureScreen()
 {
-    showCancel_ = showOk_ = showThumbs_ = false;
+    showCancel_ = showOk_ = showThumbs_ = saysViewerFailures_ = false;
     backgroundFile_ = "backgrounddemo.bmp";
     quitBlocked = 1;
 }

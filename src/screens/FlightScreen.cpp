@@ -14,8 +14,11 @@
 #include "screens/FlightDisplay.h"
 #include "screens/FlightKeys.h"
 #include "screens/FlightLoading.h"
+#include "screens/MenuScreen.h"
 #include "screens/PauseMenuScreen.h"
+#include "shell/ControllerInput.h"
 #include "shell/Globals.h"
+#include "shell/KeyAction.h"
 #include "shell/KeyActionState.h"
 #include "shell/Language.h"
 #include "shell/Settings.h"
@@ -73,6 +76,7 @@ int FlightScreen::load()
 {
     // A second load (a reload) starts from nothing, as the first did.
     unload();
+    landscapeFailed = aircraftFailed = false;
     if (int r = FlightScreenBase::load())
         return r;
     if (int r = loadLandscape())
@@ -103,6 +107,8 @@ int FlightScreen::load()
     glitchRemaining = 0;
     glitchActive = 0;
     stepClock.start(clock());
+    const SinglePilotSettings& pilot = settings.singlePilot;
+    flown = {true, pilot.aircraft, pilot.landscape, pilot.photo};
     return 0;
 }
 
@@ -114,6 +120,7 @@ int FlightScreen::loadLandscape()
     aircraft = nullptr;
     if (!loadLandscapeScene(scene, landscapeIndex, photographic())) {
         unload();
+        landscapeFailed = true;
         showMessagePage(224);
         return LOAD_NOT_AVAILABLE;
     }
@@ -159,6 +166,7 @@ int FlightScreen::loadAircraft()
     }
     if (!loadFlyingModel(aircraft, scene, settings.singlePilot.aircraft)) {
         unload();
+        aircraftFailed = true;
         showMessagePage(223);
         return LOAD_NOT_AVAILABLE;
     }
@@ -189,19 +197,39 @@ void FlightScreen::unload()
     aircraft = nullptr;
 }
 
-void FlightScreen::resumeAfterPause()
+int FlightScreen::resumeAfterPause()
 {
+    int r = 0;
     if (reloadAll) {
-        load();
+        r = load();
     } else {
         if (landscapeChanged)
-            loadLandscape();
-        if (aircraftChanged)
-            loadAircraft();
+            r = loadLandscape();
+        if (r == 0 && aircraftChanged)
+            r = loadAircraft();
         if (scene)
             setView(scene->views[0].cameraMode, false);
     }
     reloadAll = aircraftChanged = landscapeChanged = 0;
+    return r;
+}
+
+bool FlightScreen::restoreFlownChoice()
+{
+    SinglePilotSettings& pilot = settings.singlePilot;
+    bool restored = false;
+    if (landscapeFailed && flown.loaded && (pilot.landscape != flown.landscape || pilot.photo != flown.photo)) {
+        pilot.landscape = flown.landscape;
+        pilot.photo = flown.photo;
+        restored = true;
+    }
+    if (aircraftFailed && flown.loaded && pilot.aircraft != flown.aircraft) {
+        pilot.aircraft = flown.aircraft;
+        restored = true;
+    }
+    if (restored)
+        reloadAll = 1;
+    return restored;
 }
 
 void FlightScreen::applyFailureSettings() { copyFailureSettingsToModel(aircraft); }
@@ -229,6 +257,10 @@ void FlightScreen::handleInput()
     FlightScreenBase::handleInput();
     if (!flying() || !scene)
         return;
+    if (!controllerChecked) {
+        controllerChecked = true;
+        sayMissingController();
+    }
     updateKeyboardSticks(settings.singlePilot.controller);
     toggleEngines();
     toggleEngineKill();
@@ -247,6 +279,23 @@ void FlightScreen::handleInput()
         updateMulticam();
         toggleThermals();
     }
+}
+
+void FlightScreen::sayMissingController()
+{
+    const int controller = flightController();
+    if (controllerConnected(controller))
+        return;
+    std::string name;
+    if (controller >= FIRST_GAME_CONTROLLER)
+        name = "game controller " + std::to_string(controller - FIRST_GAME_CONTROLLER + 1);
+    else
+        name = MenuScreen::controllerDisplayName(controller);
+    // Without it the sticks stay centred and the keyboard does not fly.
+    showMessage("The controller chosen for flying, " + name +
+                ", is not connected, so the aircraft does not answer the sticks. Connect it and fly again, or "
+                "choose another in the transmitter set-up wizard of the pause menu, which finds the controllers "
+                "that are connected.");
 }
 
 void FlightScreen::cycleView()

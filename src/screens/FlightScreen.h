@@ -26,7 +26,8 @@ public:
     void render() override;
 
     void afterStep() override;
-    void resumeAfterPause() override;
+    int resumeAfterPause() override;
+    bool restoreFlownChoice() override;
     int loadAircraft() override;
     int loadLandscape() override;
     void applyFailureSettings() override;
@@ -67,6 +68,14 @@ public:
     int glitchRemaining = 0;
     std::uint8_t glitchActive = 0;
     std::uint8_t gearOn = 0, flapsOn = 0;
+    bool controllerChecked = false;
+    // The choice of the latest flight that loaded whole, and which part of the latest load failed.
+    struct FlownChoice {
+        bool loaded = false;
+        std::int32_t aircraft = 0, landscape = 0;
+        bool photo = false;
+    } flown;
+    bool landscapeFailed = false, aircraftFailed = false;
 
 protected:
     void drawStatusLine();
@@ -79,6 +88,9 @@ protected:
     // The radio-range squared of the scene (0 without one).
     float rangeSquared() const;
     void deleteWidgets();
+    // Once per flight: a stored controller that is not there now is said,
+    // with the way to find the ones that are; the choice stays stored.
+    void sayMissingController();
     // The second view's size, corner and camera from the settings.
     void copyMulticamToScene();
 };

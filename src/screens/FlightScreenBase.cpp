@@ -66,14 +66,13 @@ int FlightScreenBase::load()
         useHardwareCursor = 0;
     {
         ScopedDirectory pictures(installPath("pics"));
-        const char* const firstPictures[] = {"dialRPM.tga", "dialrotorRPM.tga", "needleRPM.tga",
+        const char* const firstPictures[] = {"loading.tga",    "dialRPM.tga",     "dialrotorRPM.tga", "needleRPM.tga",
                                              "dialOrient.tga", "needlePitch.tga", "needleRoll.tga"};
-        UiTexture** const firstSlots[] = {&dialRpmTexture,    &dialRotorRpmTexture, &needleRpmTexture,
-                                          &dialOrientTexture, &needlePitchTexture,  &needleRollTexture};
-        if (int r = loadPicture(loadingTexture, "loading.tga"))
-            return r;
-        for (int i = 0; i < 6; ++i) {
-            if (int r = loadPicture(*firstSlots[i], firstPictures[i]))
+        UiTexture** const firstSlots[] = {&loadingTexture,     &dialRpmTexture,     &dialRotorRpmTexture,
+                                          &needleRpmTexture,   &dialOrientTexture,  &needlePitchTexture,
+                                          &needleRollTexture};
+        for (int i = 0; i < 7; ++i) {
+            if (int r = loadNeededPicture(*firstSlots[i], firstPictures[i]))
                 return r;
         }
 
@@ -86,14 +85,14 @@ int FlightScreenBase::load()
         }
 
         initShapeTopology();
-        if (int r = loadPicture(blackTexture, "black.tga"))
-            return r;
-        if (int r = loadPicture(transmitterTexture, "transmitterinflight.tga"))
-            return r;
-        if (int r = loadPicture(transmitterZapTexture, "transmitterZap.tga"))
-            return r;
-        if (int r = loadPicture(windArrowTexture, "windarrow.tga"))
-            return r;
+        const char* const laterPictures[] = {"black.tga", "transmitterinflight.tga", "transmitterZap.tga",
+                                             "windarrow.tga"};
+        UiTexture** const laterSlots[] = {&blackTexture, &transmitterTexture, &transmitterZapTexture,
+                                          &windArrowTexture};
+        for (int i = 0; i < 4; ++i) {
+            if (int r = loadNeededPicture(*laterSlots[i], laterPictures[i]))
+                return r;
+        }
     }
     statusAge = STATUS_SHOW_MS;
     statusShowTime = STATUS_SHOW_MS;
@@ -178,7 +177,7 @@ void FlightScreenBase::applySoundSettings()
 
 std::unique_ptr<Screen> FlightScreenBase::createPauseMenu() { return nullptr; }
 
-void FlightScreenBase::resumeAfterPause() {}
+int FlightScreenBase::resumeAfterPause() { return 0; }
 
 void FlightScreenBase::resetHudState() {}
 
@@ -188,12 +187,26 @@ void FlightScreenBase::afterStep() {}
 
 void FlightScreenBase::beforeStep() {}
 
-void FlightScreenBase::showMessagePage(int textNumber)
+void FlightScreenBase::showMessagePage(int textNumber) { showMessage(text(textNumber)); }
+
+void FlightScreenBase::showMessage(const std::string& message)
 {
-    MessageScreen page(text(textNumber));
-    // Without a usable graphics device the page cannot show: a message box instead.
+    MessageScreen page(message.c_str());
+    // Without a usable graphics device, or without the page's own pictures, a message box instead.
     if (page.run() == RESULT_CANCEL)
-        showMessageBox(mainWindow, MessageBoxRequest{text(0), text(textNumber), MESSAGE_ERROR, BUTTONS_OK});
+        showMessageBox(mainWindow, MessageBoxRequest{text(0), message, MESSAGE_ERROR, BUTTONS_OK});
+}
+
+int FlightScreenBase::loadNeededPicture(UiTexture*& slot, const char* fileName)
+{
+    const int r = loadPicture(slot, fileName);
+    if (r == 0)
+        return 0;
+    char line[256];
+    std::snprintf(line, sizeof line, "The flight cannot start: the picture pics/%s is missing or damaged.", fileName);
+    formatError(line, r);
+    showMessage(textBuffer);
+    return r;
 }
 
 void FlightScreenBase::showStatusText(const char* statusText)
@@ -259,41 +272,54 @@ void FlightScreenBase::handleInput()
 
 void FlightScreenBase::pauseFlight()
 {
-    if (scene)
-        scene->stopAllSounds();
-    closeInterfaceDevices();
-    if (!settings.general.windowed)
-        useHardwareCursor = 1;
-    std::unique_ptr<Screen> menu = createPauseMenu();
-    if (!menu) {
-        done = 1;
-        return;
-    }
-    int menuResult = menu->run();
-    menu.reset();
-    if (menuResult == RESULT_CANCEL) {
-        unload();
-        reloadAll = 1;
-        menu = createPauseMenu();
-        menuResult = menu ? menu->run() : RESULT_CANCEL;
-        menu.reset();
-        if (menuResult == RESULT_CANCEL) {
-            showMessagePage(239);
+    for (;;) {
+        if (scene)
+            scene->stopAllSounds();
+        closeInterfaceDevices();
+        if (!settings.general.windowed)
+            useHardwareCursor = 1;
+        const int menuResult = runPauseMenu();
+        if (menuResult == RESULT_CANCEL || menuResult == RESULT_EXIT || quitRequested) {
+            done = 1;
+            return;
+        }
+        if (!settings.general.windowed)
+            useHardwareCursor = 0;
+        if (resumeAfterPause() == 0)
+            break;
+        // What was chosen in the menu does not load, and its message has been
+        // shown: the choice that flew before comes back, and with it the pause
+        // menu the user came from; with nothing to come back to, the flight ends.
+        if (!restoreFlownChoice() || resumeAfterPause() != 0) {
             done = 1;
             return;
         }
     }
-    if (menuResult == RESULT_EXIT || quitRequested) {
-        done = 1;
-        return;
-    }
-    if (!settings.general.windowed)
-        useHardwareCursor = 0;
-    resumeAfterPause();
     openInterfaceDevices();
     pollInput();
     pollInput();
 }
+
+int FlightScreenBase::runPauseMenu()
+{
+    std::unique_ptr<Screen> menu = createPauseMenu();
+    if (!menu)
+        return RESULT_CANCEL;
+    int menuResult = menu->run();
+    menu.reset();
+    if (menuResult != RESULT_CANCEL)
+        return menuResult;
+    unload();
+    reloadAll = 1;
+    menu = createPauseMenu();
+    menuResult = menu ? menu->run() : RESULT_CANCEL;
+    menu.reset();
+    if (menuResult == RESULT_CANCEL)
+        showMessagePage(239);
+    return menuResult;
+}
+
+bool FlightScreenBase::restoreFlownChoice() { return false; }
 
 // ---------------------------------------------------------------------------
 // The fixed-step loop

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "host/math/Matrix.h"
 #include "screens/FlightFrame.h"
@@ -34,7 +35,11 @@ public:
     virtual void physicsStep(float dt);
     virtual void afterStep();
     virtual void beforeStep();
-    virtual void resumeAfterPause();
+    // Back from the pause menu: what the menu changed is loaded; 0 or the failed load's code.
+    virtual int resumeAfterPause();
+    // The choice whose load failed gives way to the one that flew before;
+    // false when there is none to go back to.
+    virtual bool restoreFlownChoice();
     virtual int loadAircraft();
     virtual int loadLandscape();
     virtual void markAircraftChanged();
@@ -60,6 +65,8 @@ public:
     void updateKeyboardSticks(int controller);
     // A failure page with a language text.
     virtual void showMessagePage(int textNumber);
+    // A failure page with the text; a message box when the page cannot show.
+    virtual void showMessage(const std::string& message);
 
     // The frame clock, read once per frame; the program's millisecond clock
     // unless a test or benchmark scripts it.
@@ -105,10 +112,16 @@ public:
 protected:
     // Escape: the pause menu, and what its result asks of the flight.
     void pauseFlight();
+    // The pause menu, tried once more after a failed load (its page of text
+    // 239 after a second failure): its result.
+    int runPauseMenu();
     bool photographic() const { return photoLandscape != 0; }
     // The flight is still running this frame.
     bool flying() const;
     void deleteScene();
+    // A picture of the pictures folder (the current directory) into an empty
+    // slot; one that does not load is said with its name and cause.
+    int loadNeededPicture(UiTexture*& slot, const char* fileName);
     // One zoom step of the current view while the action is held: +1 in, -1 out.
     void zoom(int action, int direction);
 };

@@ -71,8 +71,10 @@ int MainMenuScreen::load()
         buttons_[size_t(k)] = std::make_unique<Button>(x, y, 0.1f, 0.12f, graphicsDevice,
                                                        buttonTextures_[size_t(k)].get(), inputDevices);
     }
-    // Pages this program does not have yet leave their button greyed.
+    // Pages this program does not have leave their button greyed.
     buttons_[BUTTON_SPANNER]->setEnabled(bool(menuPages.graphics));
+    for (int k : {BUTTON_TWO_PILOTS, BUTTON_WHITE_KNIGHT, BUTTON_TUTORIAL})
+        buttons_[size_t(k)]->setEnabled(false);
 
     helpCaption_->setPosition(0.4f, 0.49f);
     helpCaption_->setSize(0.2f, 0.04f);

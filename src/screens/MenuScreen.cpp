@@ -67,6 +67,8 @@ GfxResult MenuScreen::loadPageTexture(std::unique_ptr<UiTexture>& slot, const st
     return GFX_OK;
 }
 
+std::vector<MenuScreen::ViewerRequest> MenuScreen::viewerRequests_;
+
 MenuScreen::MenuScreen()
 {
     for (int i = 0; i < THUMB_COUNT - 1; ++i)
@@ -179,12 +181,13 @@ int MenuScreen::load()
     if (r != 0)
         return r;
 
-    title_ = std::make_unique<TextLabel>("NO TITLE", 0.2f, 0.1f, 0.6f, 0.05f, graphicsDevice, inputDevices);
+    // No caption until the page sets its own: a placeholder would show on pages without a title.
+    title_ = std::make_unique<TextLabel>(nullptr, 0.2f, 0.1f, 0.6f, 0.05f, graphicsDevice, inputDevices);
     title_->setTextColours(0xFF00FF00u, 0xFF003300u);
     dim_ = std::make_unique<ScreenElement>(0.0f, 0.0f, 1.0f, 1.0f, graphicsDevice, commonTexture(TEXTURE_BLACK),
                                            inputDevices);
     helpCaption_ =
-        std::make_unique<TextLabel>("Help Message", 0.14f, 0.905f, 0.75f, 0.035f, graphicsDevice, inputDevices);
+        std::make_unique<TextLabel>(nullptr, 0.14f, 0.905f, 0.75f, 0.035f, graphicsDevice, inputDevices);
     helpCaption_->setTextAlignment(ALIGN_CENTRE, ALIGN_START);
     helpCaption_->setTextColours(0xFF00FF00u, 0xFF003300u);
     helpPending_ = false;
@@ -264,7 +267,8 @@ void MenuScreen::pollInput()
 
 void MenuScreen::handleInput()
 {
-    if (!inputDevices)
+    sayFailedViewers();
+    if (!inputDevices || done)
         return;
     const bool escape = inputDevices->keyPressed(KEYCODE_ESCAPE);
     if (escape) {
@@ -554,12 +558,42 @@ void MenuScreen::launchHelp()
         if (ScopedDirectory help(helpDir); help.ok())
             page = findPlainName(languageNames[size_t(listed)] + "_Help.html");
         std::error_code error;
-        if (page && std::filesystem::is_regular_file(helpDir + "/" + *page, error))
-            started = openInViewer(helpDir + "/" + *page);
+        if (page && std::filesystem::is_regular_file(helpDir + "/" + *page, error)) {
+            openInViewerOrSay(helpDir + "/" + *page, HELP_FAILED_TEXT);
+            started = true;
+        }
     }
-    // The viewer takes the focus by itself; the page stays active until a real focus loss.
     if (!started)
         showMessagePage(HELP_FAILED_TEXT);
+}
+
+void MenuScreen::openInViewerOrSay(const std::string& target, int failureText)
+{
+    // The viewer takes the focus by itself; the page stays active until a real focus loss.
+    const int opener = openInViewer(target);
+    if (opener < 0)
+        showMessagePage(failureText);
+    else
+        viewerRequests_.push_back({opener, failureText});
+}
+
+void MenuScreen::sayFailedViewers()
+{
+    if (!saysViewerFailures_)
+        return;
+    for (size_t i = 0; i < viewerRequests_.size();) {
+        const ViewerRequest request = viewerRequests_[i];
+        const ViewerOutcome outcome = viewerOutcome(request.opener);
+        if (outcome == VIEWER_PENDING) {
+            ++i;
+            continue;
+        }
+        viewerRequests_.erase(viewerRequests_.begin() + std::ptrdiff_t(i));
+        if (outcome == VIEWER_FAILED) {
+            showMessagePage(request.failureText);
+            return;
+        }
+    }
 }
 
 std::string MenuScreen::controllerDisplayName(int controller)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vx {
 
@@ -94,6 +95,9 @@ public:
     int openKeyAssignmentPage();
     // Opens help/<Language>_Help.html in the desktop's viewer.
     void launchHelp();
+    // Opens the target in the desktop's viewer; when the viewer cannot start,
+    // or its opener later ends in failure, the message page of the text runs.
+    void openInViewerOrSay(const std::string& target, int failureText);
     // Unloads, shows a message page with the language text, loads again.
     void showMessagePage(int textNumber);
 
@@ -171,13 +175,24 @@ protected:
     uint8_t* parentReloadAll_ = nullptr;
     bool pauseMenuMode_ = false;
     int32_t currentTab_ = 0;
+    // Notices and questions leave a failed viewer to the page they cover.
+    bool saysViewerFailures_ = true;
 
 private:
     std::array<std::unique_ptr<UiTexture>, COMMON_TEXTURE_COUNT> commonTextures_;
+    // Viewer openers still running, with the text said if they fail. Shared by
+    // every page: the page running when an opener ends is the one that says so.
+    struct ViewerRequest {
+        int opener;
+        int failureText;
+    };
+    static std::vector<ViewerRequest> viewerRequests_;
     bool helpPending_ = false;
     std::string helpText_;
 
     int loadTextures();
+    // Asks the openers without waiting; the first that failed is said.
+    void sayFailedViewers();
     void placeThumbs(float slide, bool in);
     int handOver(const std::function<std::unique_ptr<MenuScreen>()>& create,
                  const std::function<void()>& storeChoice = {});

@@ -20,7 +20,7 @@ std::string messageText(const char* message)
 
 MessageScreen::MessageScreen(const char* message)
 {
-    showCancel_ = showOk_ = showThumbs_ = false;
+    showCancel_ = showOk_ = showThumbs_ = saysViewerFailures_ = false;
     backgroundFile_ = "backgroundmenu.bmp";
     text_ = messageText(message);
 }

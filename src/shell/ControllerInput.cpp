@@ -35,6 +35,17 @@ bool controllerReadable(int controller)
     return inputDevices && controller < CONTROLLER_COUNT && joystick >= 0 && joystick < inputDevices->joystickCount();
 }
 
+bool controllerConnected(int controller)
+{
+    if (controller == 0)
+        return true;
+    if (controller >= 1 && controller <= SERIAL_INTERFACE_COUNT)
+        return serialPorts[controller - 1] && serialPorts[controller - 1]->portNumber() != 0;
+    if (controller == TPPORT_CONTROLLER)
+        return tpPort && tpPort->isDriverOpen();
+    return controllerReadable(controller);
+}
+
 int rawChannelValue(int controller, int c)
 {
     if (!controllerReadable(controller))

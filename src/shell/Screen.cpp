@@ -1,5 +1,6 @@
 #include "shell/Screen.h"
 
+#include "host/process/Process.h"
 #include "host/window/WindowEvents.h"
 #include "shell/Globals.h"
 #include "shell/Startup.h"
@@ -74,6 +75,8 @@ int Screen::run()
         if (quitRequested || !appActive)
             continue;
 
+        // An opener that has ended is reaped here whatever screen runs.
+        reapViewers();
         pollInput();
         if (stillRunning())
             handleInput();

@@ -169,6 +169,16 @@ void reportSettingsFile(const RegistryStore& store, bool otherVersion)
         std::fprintf(stderr, "volantrix: the settings in %s are read-only; changes will not be saved to it\n", path);
 }
 
+// Before any language text exists: a built-in English line on standard error
+// and, for a user who started the program from a desktop menu, in a box.
+void sayWithoutTexts(const std::string& line)
+{
+    std::fprintf(stderr, "volantrix: %s\n", line.c_str());
+    if (Window::videoAvailable())
+        showMessageBox(nullptr, MessageBoxRequest{"Volantrix", line + " The simulator cannot start without one.",
+                                                  MESSAGE_ERROR, BUTTONS_OK});
+}
+
 // The stored language, else the next listed one that yields texts.
 bool loadAnyLanguage()
 {
@@ -267,13 +277,13 @@ int runSimulator(const StartupConfig& config)
     }
     // The stored language names a file: only a listed language is used.
     if (!listLanguages()) {
-        std::fprintf(stderr, "volantrix: no language files in %s/languages\n", installDir.c_str());
+        sayWithoutTexts("Volantrix found no language files in " + installDir + "/languages.");
         return failStart();
     }
     chooseLanguage(settings);
     if (!loadAnyLanguage()) {
-        std::fprintf(stderr, "volantrix: no language file in %s/languages holds any text (each is empty or unreadable)\n",
-                     installDir.c_str());
+        sayWithoutTexts("Volantrix found no language file in " + installDir +
+                        "/languages that holds any text (each is empty or unreadable).");
         return failStart();
     }
 

@@ -173,3 +173,25 @@ TEST_F(InputSystemTest, MouseButtonsInReportingOrder)
     EXPECT_EQ(state.buttons[MOUSE_MIDDLE], 0);
     EXPECT_EQ(state.buttons[MOUSE_RIGHT], INPUT_DOWN);
 }
+
+TEST_F(InputSystemTest, AKeyTappedBetweenTwoReadsReadsDownOnce)
+{
+    std::unique_ptr<KeyboardDevice> keyboard;
+    ASSERT_EQ(system->createKeyboard(keyboard), INPUT_OK);
+    ASSERT_EQ(keyboard->acquire(), INPUT_OK);
+    std::array<uint8_t, KEY_CODE_COUNT> keys{};
+    pushKey(SDL_SCANCODE_V, true);
+    pushKey(SDL_SCANCODE_V, false);
+    ASSERT_EQ(keyboard->readState(keys), INPUT_OK);
+    EXPECT_EQ(keys[KEYCODE_V], INPUT_DOWN) << "the tap is kept until read";
+    ASSERT_EQ(keyboard->readState(keys), INPUT_OK);
+    EXPECT_EQ(keys[KEYCODE_V], 0) << "and read once";
+
+    // A key held with its repeats reads down at every read and up once released.
+    pushKey(SDL_SCANCODE_V, true);
+    ASSERT_EQ(keyboard->readState(keys), INPUT_OK);
+    EXPECT_EQ(keys[KEYCODE_V], INPUT_DOWN);
+    pushKey(SDL_SCANCODE_V, false);
+    ASSERT_EQ(keyboard->readState(keys), INPUT_OK);
+    EXPECT_EQ(keys[KEYCODE_V], 0);
+}

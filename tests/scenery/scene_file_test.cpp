@@ -3,6 +3,7 @@
 // load opens under the graphics settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -353,6 +354,25 @@ TEST_F(LandscapeLoad, FinishedSceneHasGroundBumpsGridsAndTheCurrentFolderBack)
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].fileName, "birds.wav");
     EXPECT_EQ(sounds[0].radius, 50.0f);
+}
+
+TEST_F(LandscapeLoad, ARefusedObjectLeavesTheRestOfTheLandscapeAndNamesItsFileAndLine)
+{
+    test::SceneFileValues values;
+    values.objects = standard(1) + "TYPE SKY_BOX SIZE 0\n" + standard(2);
+    writeScene(values);
+    ::testing::internal::CaptureStderr();
+    std::unique_ptr<Scene> scene = load(SceneSetup());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(scene, nullptr);
+    ASSERT_EQ(scene->objects.size(), 2u);
+    EXPECT_EQ(scene->objects[1]->position.x, 2);
+    const std::string file = (folder.path / "field.scn").string();
+    const std::string text = test::sceneFileText(values);
+    const auto keyword = text.begin() + std::ptrdiff_t(text.find("SKY_BOX"));
+    const int line = int(std::count(text.begin(), keyword, '\n')) + 1;
+    EXPECT_NE(said.find(file + ", line " + std::to_string(line) + ": the SKY_BOX object"), std::string::npos)
+        << said;
 }
 
 TEST_F(LandscapeLoad, MissingOrMalformedFilesGiveNoScene)

@@ -174,21 +174,56 @@ TEST_P(MalformedBlocks, EndTheSectionAndKeepWhatCameBefore)
 
 INSTANTIATE_TEST_SUITE_P(
     Keywords, MalformedBlocks,
-    ::testing::Values(MalformedCase{"domeWithoutRings", "TYPE SKY_DOME SIZE 3000 900 RES 0 33 TEX 1 0"},
-                      MalformedCase{"domeWithOneSegment", "TYPE SKY_DOME SIZE 3000 900 RES 4 1 TEX 1 0"},
-                      MalformedCase{"boxWithoutSize", "TYPE SKY_BOX SIZE -1"},
-                      MalformedCase{"cloudsWithOneRimVertex", "TYPE CLOUDS NULL SIZE 100 RES 1 POS 1 2 TEX 1 0 0 VEL 1 1"},
-                      MalformedCase{"sunCutShort", "TYPE SUN SIZE 70 260 POS 1 2"},
-                      MalformedCase{"waterGridOfOneColumn",
-                                    "TYPE WATER_REF DIM 20 20 POS 0 0 0 RES 1 9 BUMP 16 16 1 1 TEX 1 1 VEL 0 0 0 STY 0 "
-                                    "REFL 1 REFR 0 TRA 1 SPD 1"},
-                      MalformedCase{"waterGridPastTheIndexLimit",
-                                    "TYPE WATER_REF DIM 20 20 POS 0 0 0 RES 1000 1000 BUMP 16 16 1 1 TEX 1 1 VEL 0 0 0 "
-                                    "STY 0 REFL 1 REFR 0 TRA 1 SPD 1"},
+    ::testing::Values(MalformedCase{"sunCutShort", "TYPE SUN SIZE 70 260 POS 1 2"},
                       MalformedCase{"plainWaterWithoutWave", base("WATER", "box.x", 9) + " VEL 1 0 1 WAV x"},
                       MalformedCase{"windmillWithoutSpeed", base("WINDMILL", "mill.x", 9) + " ROT 0 0 1"},
                       MalformedCase{"decalWithoutOffset", base("DECAL", "box.x", 9) + " OFF"},
                       MalformedCase{"treeCutShort", "TYPE TREE ALPHA 1 1 box.x POS 1 2"}),
+    [](const auto& info) { return info.param.name; });
+
+// Blocks whose values all parse but that their object refuses.
+struct RefusedCase {
+    const char* name;
+    const char* keyword;
+    std::string block;
+};
+
+class RefusedBlocks : public SceneKeywords, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedBlocks, LeaveOutOnlyTheirObjectAndSayWhere)
+{
+    SceneBase scene(0, SceneSetup());
+    attachSplatRenderer(scene);
+    std::istringstream in(base("STANDARD", "box.x", 1) + "\n" + GetParam().block + "\n" + base("STANDARD", "box.x", 2) +
+                          "\n" + base("STANDARD", "box.x", 3) + "\n");
+    ::testing::internal::CaptureStderr();
+    const ObjectSectionResult result = readObjectSection(in, scene, folder.path.string(), "fields/Lake.scn");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(result.endedEarly);
+    EXPECT_EQ(result.objectsRefused, 1);
+    ASSERT_EQ(scene.objects.size(), 3u) << "the objects before and after it are in the scene";
+    EXPECT_EQ(scene.objects[0]->position.x, 1);
+    EXPECT_EQ(scene.objects[1]->position.x, 2);
+    EXPECT_EQ(scene.objects[2]->position.x, 3);
+    EXPECT_NE(said.find("fields/Lake.scn, line 2: the " + std::string(GetParam().keyword) + " object"),
+              std::string::npos)
+        << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keywords, RefusedBlocks,
+    ::testing::Values(RefusedCase{"domeWithoutRings", "SKY_DOME", "TYPE SKY_DOME SIZE 3000 900 RES 0 33 TEX 1 0"},
+                      RefusedCase{"domeWithOneSegment", "SKY_DOME", "TYPE SKY_DOME SIZE 3000 900 RES 4 1 TEX 1 0"},
+                      RefusedCase{"boxOfNegativeSize", "SKY_BOX", "TYPE SKY_BOX SIZE -1"},
+                      RefusedCase{"boxOfSizeZero", "sky_box", "TYPE sky_box SIZE 0"},
+                      RefusedCase{"cloudsWithOneRimVertex", "CLOUDS",
+                                  "TYPE CLOUDS NULL SIZE 100 RES 1 POS 1 2 TEX 1 0 0 VEL 1 1"},
+                      RefusedCase{"waterGridOfOneColumn", "WATER_REF",
+                                  "TYPE WATER_REF DIM 20 20 POS 0 0 0 RES 1 9 BUMP 16 16 1 1 TEX 1 1 VEL 0 0 0 STY 0 "
+                                  "REFL 1 REFR 0 TRA 1 SPD 1"},
+                      RefusedCase{"waterGridPastTheIndexLimit", "WATER_REF",
+                                  "TYPE WATER_REF DIM 20 20 POS 0 0 0 RES 256 256 BUMP 16 16 1 1 TEX 1 1 VEL 0 0 0 "
+                                  "STY 0 REFL 1 REFR 0 TRA 1 SPD 1"}),
     [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -136,8 +136,9 @@ TEST_F(AircraftPage, TabsArrowsThumbnailsOkAndCancel)
              t.key(s, SDL_SCANCODE_ESCAPE);
          },
          nullptr},
-        {"the details button does nothing", "Trainer",
+        {"the details button is greyed and does nothing", "Trainer",
          [](auto& t, auto& s, auto& p) {
+             s.steps.push_back([&] { EXPECT_FALSE(p.featureButton()->isEnabled()); });
              t.click(s, [&] { return p.featureButton(); });
              t.click(s, [&] { return p.okButton(); });
          },

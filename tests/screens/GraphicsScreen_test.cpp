@@ -264,7 +264,7 @@ protected:
         config.width = SHARED_WIDTH;
         config.height = SHARED_HEIGHT;
         config.visible = false;
-        window = Window::create(config);
+        window = makeWindow(config);
         ASSERT_NE(window, nullptr);
         mainWindow = window.get();
         graphicsDevice = new GraphicsDevice(mainWindow);
@@ -285,6 +285,34 @@ protected:
         mainWindow = nullptr;
         SDL_GL_MakeCurrent(sharedWindow, sharedContext);
         GraphicsPage::TearDown();
+    }
+    virtual std::unique_ptr<Window> makeWindow(const WindowConfig& config) { return Window::create(config); }
+    // The first frame shown, and the message page of text 221 drawn on the same
+    // device to compare it with; then Return closes the page.
+    void compareFirstFrameWithFailedModeMessage(std::vector<uint32_t>& shown, std::vector<uint32_t>& expected)
+    {
+        frames.script = [this, &shown, &expected](int n) {
+            if (n != 1)
+                return;
+            shown = readBackBuffer(*graphicsDevice);
+            MessageScreen message(text(221));
+            message.prepare();
+            ASSERT_EQ(message.load(), 0);
+            message.update();
+            message.render();
+            expected = readBackBuffer(*graphicsDevice);
+            releaseLeft();
+            press(SDL_SCANCODE_RETURN);
+        };
+    }
+    // A page opened on no stored mode, on the full-screen choice of the desktop's.
+    void openOnDesktopMode(GraphicsScreen& page)
+    {
+        settings.general.resolution = -1;
+        // What the window's new size asked for was done by the restore that followed it.
+        restoreRequested = 0;
+        open(page);
+        chooseDesktopMode(page);
     }
     // The page on the full-screen choice of the desktop's own mode.
     void chooseDesktopMode(GraphicsScreen& page)
@@ -390,12 +418,8 @@ TEST_F(DisplayModePage, AModeLeftUnansweredForSevenSecondsIsUndone)
         int presents;
     } clocks[] = {{1000, 9}, {3500, 4}};
     for (const auto& c : clocks) {
-        settings.general.resolution = -1;
-        // What the window's new size asked for was done by the restore that followed it.
-        restoreRequested = 0;
         GraphicsScreen page;
-        open(page);
-        chooseDesktopMode(page);
+        openOnDesktopMode(page);
         const auto stored = storedValues(settings);
         const uint32_t start = scriptedNow;
         frames.presents = 0;
@@ -426,20 +450,8 @@ TEST_F(DisplayModePage, AFailedCreationRestoresTheWindowAndSaysSo)
     settings.general.windowed = true;
     ASSERT_EQ(page.load(), 0);
     const auto stored = storedValues(settings);
-    // The first frame shown against the message page of text 221 drawn on the same device.
     std::vector<uint32_t> shown, expected;
-    frames.script = [&](int n) {
-        if (n != 1)
-            return;
-        shown = readBackBuffer(*graphicsDevice);
-        MessageScreen message(text(221));
-        message.prepare();
-        ASSERT_EQ(message.load(), 0);
-        message.update();
-        message.render();
-        expected = readBackBuffer(*graphicsDevice);
-        press(SDL_SCANCODE_RETURN);
-    };
+    compareFirstFrameWithFailedModeMessage(shown, expected);
     page.applyDisplayMode();
     frames.script = nullptr;
     release(SDL_SCANCODE_RETURN);
@@ -451,6 +463,79 @@ TEST_F(DisplayModePage, AFailedCreationRestoresTheWindowAndSaysSo)
     ASSERT_NE(page.okButton(), nullptr);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(shown == expected) << "the message of text 221";
+}
+
+} // namespace
+} // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// A window system that declines full screen: it answers the request without
+// carrying it out (a compositor that declines), or refuses it outright.
+class DecliningWindow : public Window {
+public:
+    explicit DecliningWindow(SDL_Window* window) : Window(window) {}
+    int answer = 0;
+    int requests = 0;
+
+protected:
+    int requestFullScreen(bool on) override
+    {
+        if (!on)
+            return Window::requestFullScreen(false);
+        ++requests;
+        return answer;
+    }
+};
+
+class DecliningWindowSystem : public DisplayModePage {
+protected:
+    std::unique_ptr<Window> makeWindow(const WindowConfig& config) override
+    {
+        // Shown, as the program's window is: a hidden one shows its full-screen size only later.
+        SDL_Window* w = SDL_CreateWindow(config.title.c_str(), 0, 0, config.width, config.height,
+                                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        if (!w)
+            return nullptr;
+        auto made = std::make_unique<DecliningWindow>(w);
+        declining = made.get();
+        return made;
+    }
+    DecliningWindow* declining = nullptr;
+};
+
+TEST_F(DecliningWindowSystem, AFullScreenSwitchThatDidNotHappenIsAFailedModeChange)
+{
+    for (int answer : {0, -1}) {
+        SCOPED_TRACE(answer);
+        declining->answer = answer;
+        declining->requests = 0;
+        GraphicsScreen page;
+        openOnDesktopMode(page);
+        const auto stored = storedValues(settings);
+        // The page that runs is the message of text 221 on the window's device; never the question.
+        std::vector<uint32_t> shown, expected;
+        frames.presents = 0;
+        compareFirstFrameWithFailedModeMessage(shown, expected);
+        clickCentre(page, *page.okButton());
+        frames.script = nullptr;
+        release(SDL_SCANCODE_RETURN);
+        settle();
+        EXPECT_GE(declining->requests, 1) << "the switch was asked for";
+        EXPECT_EQ(frames.presents, 2) << "the message until Return";
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(shown == expected) << "the message of text 221";
+        EXPECT_FALSE(page.done);
+        EXPECT_EQ(changedValues(stored, storedValues(settings)), (std::map<std::string, std::string>{}));
+        EXPECT_TRUE(settings.general.windowed);
+        EXPECT_EQ(SDL_GetWindowFlags(mainWindow->sdlWindow()) & SDL_WINDOW_FULLSCREEN, 0u);
+        ASSERT_TRUE(graphicsReady());
+        int nowW = 0, nowH = 0;
+        mainWindow->clientSize(nowW, nowH);
+        EXPECT_TRUE(graphicsDevice->screenWidth() == nowW || restoreRequested) << "a window's device again";
+        ASSERT_NE(page.okButton(), nullptr) << "loaded again";
+    }
 }
 
 } // namespace

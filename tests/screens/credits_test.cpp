@@ -2,10 +2,14 @@
 
 #include "screens/CreditsScreen.h"
 #include "screens/ProductPage.h"
+#include "support/child_processes.h"
 #include "widgets/AnimatedImage.h"
 #include "widgets/TypewriterText.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace vx::test {
 namespace {
@@ -22,6 +26,56 @@ TEST(CreditsVersion, VersionLineFromTheSetting)
 
 class CreditsTest : public PageTest {
 protected:
+    // The page run as the main menu runs it: the web button clicked once it
+    // shows, frames until the opener has ended (a message page over the
+    // credits closed with Return), then Escape. The frames of message pages.
+    int runWithWebClick(CreditsScreen& page)
+    {
+        int stage = 0, messageFrames = 0, quietFrames = 0;
+        frames.script = [&](int n) {
+            scriptedNow += 50;
+            if (n > 2000)
+                quitRequested = 1;
+            if (!page.webButton()) {
+                // The credits are unloaded while a message page runs over them.
+                ++messageFrames;
+                messageFrames % 2 ? press(SDL_SCANCODE_RETURN) : release(SDL_SCANCODE_RETURN);
+                return;
+            }
+            switch (stage) {
+            case 0:
+                if (page.webButtonShown()) {
+                    mouseOver(*page.webButton());
+                    pressLeft();
+                    stage = 1;
+                }
+                break;
+            case 1:
+                releaseLeft();
+                stage = 2;
+                break;
+            case 2:
+                // Real time for the opener to end, then frames enough to hear of it.
+                if (browser.started() && ++quietFrames > 20)
+                    stage = 3;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                break;
+            case 3:
+                release(SDL_SCANCODE_RETURN);
+                press(SDL_SCANCODE_ESCAPE);
+                stage = 4;
+                break;
+            default:
+                break;
+            }
+        };
+        page.run();
+        frames.script = nullptr;
+        release(SDL_SCANCODE_ESCAPE);
+        settle();
+        return messageFrames;
+    }
+
     // Frames of 50 ms until the page's clock reaches `ms`.
     void runTo(CreditsScreen& page, uint32_t ms)
     {
@@ -66,6 +120,29 @@ TEST_F(CreditsTest, ABrowserThatCannotStartIsReported)
     EXPECT_EQ(frames.presents, 2) << "the failure page ran";
     EXPECT_FALSE(page.done);
     EXPECT_NE(page.webButton(), nullptr) << "loaded again";
+}
+
+TEST_F(CreditsTest, AViewerThatEndsInFailureIsSaidAndNoneIsLeftAZombie)
+{
+    const struct {
+        int status;
+        bool said;
+    } openers[] = {{0, false}, {3, true}};
+    for (const auto& o : openers) {
+        SCOPED_TRACE(o.status);
+        browser.forget();
+        browser.exitWith(o.status);
+        CreditsScreen page;
+        const int messageFrames = runWithWebClick(page);
+        EXPECT_EQ(quitRequested, 0) << "the page ended by its own Escape";
+        quitRequested = 0;
+        EXPECT_EQ(browser.opened(), PRODUCT_PAGE_URL);
+        if (o.said)
+            EXPECT_GE(messageFrames, 1) << "the failure page of text 362 ran";
+        else
+            EXPECT_EQ(messageFrames, 0) << "no failure page";
+        EXPECT_EQ(zombieChildren(), 0);
+    }
 }
 
 TEST_F(CreditsTest, LinesTypeOutAndTheLogoCycles)

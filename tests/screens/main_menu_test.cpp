@@ -93,6 +93,54 @@ TEST_F(MainMenuTest, HoverTextsNameButtonsAndLanguages)
     EXPECT_STREQ(page.helpLabel()->caption(), "Deutsch");
 }
 
+// The sum of the colour channels over an element's place in the back buffer.
+uint64_t brightnessOver(const std::vector<uint32_t>& pixels, const ScreenElement& e)
+{
+    const int x0 = int(e.elementX() * SHARED_WIDTH), y0 = int(e.elementY() * SHARED_HEIGHT);
+    const int x1 = int((e.elementX() + e.elementWidth()) * SHARED_WIDTH);
+    const int y1 = int((e.elementY() + e.elementHeight()) * SHARED_HEIGHT);
+    uint64_t sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = pixels[size_t(y) * SHARED_WIDTH + size_t(x)];
+            sum += (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF);
+        }
+    return sum;
+}
+
+TEST_F(MainMenuTest, ButtonsOfFeaturesThatAreNotThereAreGreyedAndInert)
+{
+    std::vector<std::string> log;
+    menuPages.singlePilotFlight = [&] { return std::make_unique<RecordingFlight>(log); };
+    MainMenuScreen page;
+    ASSERT_EQ(page.load(), 0);
+    for (int k : {BUTTON_TWO_PILOTS, BUTTON_WHITE_KNIGHT, BUTTON_TUTORIAL}) {
+        SCOPED_TRACE(k);
+        Button& b = *page.button(k);
+        EXPECT_FALSE(b.isEnabled());
+        auto drawn = [&] {
+            tick(page, 16);
+            page.render();
+            return brightnessOver(readBackBuffer(*graphics), b);
+        };
+        input->setMousePosition(-100, -100);
+        const uint64_t away = drawn();
+        mouseOver(b);
+        const uint64_t over = drawn();
+        EXPECT_EQ(over, away) << "no highlight under the mouse";
+        EXPECT_EQ(page.helpLabel()->caption(), nullptr) << "no hover text";
+        clickOn(page, b);
+        EXPECT_FALSE(page.done);
+        // The same button able to act is drawn brighter: this one is greyed.
+        input->setMousePosition(-100, -100);
+        b.setEnabled(true);
+        const uint64_t acting = drawn();
+        b.setEnabled(false);
+        EXPECT_LT(away * 6 / 5, acting);
+    }
+    EXPECT_TRUE(log.empty()) << "nothing was started";
+}
+
 TEST_F(MainMenuTest, AFlagClickLoadsThatLanguageAndStoresIt)
 {
     MainMenuScreen page;

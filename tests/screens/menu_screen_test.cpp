@@ -1,4 +1,5 @@
 #include "page_fixture.h"
+#include "support/child_processes.h"
 
 #include "screens/PauseMenuScreen.h"
 #include "support/input_events.h"
@@ -336,6 +337,28 @@ TEST_F(HelpViewer, HelpOpensTheInstalledPageOfTheLanguageWithoutLosingTheFocus)
     EXPECT_EQ(frames.presents, 0) << "no failure page";
     EXPECT_EQ(appActive, 1);
     EXPECT_EQ(viewer.opened(), installPath("help") + "/English_Help.html");
+}
+
+TEST_F(HelpViewer, AViewerThatEndsInFailureShowsTheFailurePageInALaterFrame)
+{
+    viewer.exitWith(4);
+    BasePage page(true);
+    ASSERT_EQ(page.load(), 0);
+    settings.general.language = "English";
+    page.launchHelp();
+    EXPECT_EQ(viewer.opened(), installPath("help") + "/English_Help.html");
+    // The frames go on while the opener runs; the first after its end says so.
+    for (int i = 0; i < 1000 && frames.presents == 0; ++i) {
+        frameInput(page);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(frames.presents, 2) << "the message page of text 222 until Escape";
+    EXPECT_FALSE(page.done);
+    ASSERT_NE(page.titleLabel(), nullptr) << "the page loaded itself again";
+    EXPECT_EQ(zombieChildren(), 0);
+    for (int i = 0; i < 20; ++i)
+        frameInput(page);
+    EXPECT_EQ(frames.presents, 2) << "said once";
 }
 
 TEST_F(HelpViewer, HelpOfAnUnlistedOrUninstalledLanguageShowsTheFailurePage)

@@ -14,6 +14,7 @@
 #include "shell/InputDevices.h"
 #include "shell/Language.h"
 #include "shell/Settings.h"
+#include "support/fake_viewer.h"
 #include "support/shared_device.h"
 #include "widgets/Button.h"
 
@@ -94,50 +95,6 @@ inline void elementCentre(const ScreenElement& e, int& x, int& y, int width = SH
     x = int((e.elementX() + e.elementWidth() / 2) * float(width));
     y = int((e.elementY() + e.elementHeight() / 2) * float(height));
 }
-
-// An "xdg-open" first on PATH that writes its first argument into a file.
-class FakeViewer {
-public:
-    FakeViewer()
-    {
-        dir_ = std::filesystem::temp_directory_path() / ("vx_viewer_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        record_ = dir_ / "opened";
-        const std::filesystem::path viewer = dir_ / "xdg-open";
-        std::ofstream(viewer) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > " << record_.string() << ".part\nmv "
-                              << record_.string() << ".part " << record_.string() << "\n";
-        std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        savedPath_ = path ? path : "";
-        ::setenv("PATH", (dir_.string() + ":" + savedPath_).c_str(), 1);
-    }
-    ~FakeViewer()
-    {
-        ::setenv("PATH", savedPath_.c_str(), 1);
-        std::filesystem::remove_all(dir_);
-    }
-    // No viewer at all on PATH.
-    void removeViewer()
-    {
-        std::filesystem::remove(dir_ / "xdg-open");
-        ::setenv("PATH", dir_.c_str(), 1);
-    }
-    bool started() const { return std::filesystem::exists(record_); }
-    // What the viewer was asked to open; empty when it did not run within five seconds.
-    std::string opened() const
-    {
-        for (int i = 0; i < 500 && !started(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(record_);
-        std::string line;
-        std::getline(in, line);
-        return line;
-    }
-
-private:
-    std::filesystem::path dir_, record_;
-    std::string savedPath_;
-};
 
 class PageTest : public SharedDeviceTest {
 protected:

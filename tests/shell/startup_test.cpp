@@ -19,6 +19,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace vx {
 namespace {
@@ -357,6 +358,42 @@ TEST_F(Startup, LanguageWithoutTextsIsRefusedLikeAMissingOne)
     EXPECT_EQ(firstRuns, 0);
     std::ifstream in(settingsFile);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+}
+
+TEST_F(Startup, WithoutAnyLanguageTextABuiltInLineIsShownInABoxToo)
+{
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        const char* said;
+    } cases[] = {
+        {"no language file",
+         [this] {
+             fs::remove_all(content / "languages");
+             fs::create_directory(content / "languages");
+         },
+         "no language files"},
+        {"only empty ones",
+         [this] {
+             for (const char* name : {"English", "Deutsch"})
+                 std::ofstream(content / "languages" / (std::string(name) + ".lng"), std::ios::trunc);
+         },
+         "holds any text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        boxes.clear();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(runSimulator(config), 1);
+        const std::string stderrText = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(stderrText.find(c.said), std::string::npos) << stderrText;
+        ASSERT_EQ(boxes.size(), 1u) << "a user without a terminal sees it";
+        EXPECT_EQ(boxes[0].caption, "Volantrix");
+        EXPECT_NE(boxes[0].text.find(c.said), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(boxes[0].icon, MESSAGE_ERROR);
+        EXPECT_EQ(firstRuns, 0);
+    }
 }
 
 TEST_F(Startup, FailedLoadOfTheFirstScreenIsShownAndEndsWithStatusOne)

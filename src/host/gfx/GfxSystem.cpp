@@ -155,16 +155,11 @@ GfxResult GfxSystem::createDevice(uint32_t adapter, GfxDeviceType type, Window* 
         return GFXERR_INVALIDCALL;
 
     SDL_Window* sdlWindow = window->sdlWindow();
-    if (!params.windowed) {
-        SDL_DisplayMode mode{};
-        mode.w = int(params.backBufferWidth);
-        mode.h = int(params.backBufferHeight);
-        mode.refresh_rate = int(params.fullScreenRefreshRate);
-        SDL_DisplayMode closest;
-        if (SDL_GetClosestDisplayMode(int(adapter), &mode, &closest))
-            SDL_SetWindowDisplayMode(sdlWindow, &closest);
-        SDL_SetWindowFullscreen(sdlWindow, SDL_WINDOW_FULLSCREEN);
-    }
+    // A window system that refuses, or keeps the window's size, gives no full-screen device:
+    // the back buffer would be drawn cropped, with clicks off their buttons.
+    if (!params.windowed && !window->enterFullScreen(int(adapter), int(params.backBufferWidth),
+                                                     int(params.backBufferHeight), int(params.fullScreenRefreshRate)))
+        return GFXERR_NOTAVAILABLE;
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);

@@ -61,6 +61,9 @@ struct InputTracker {
     bool focused = true;
     uint32_t focusLosses = 0;
     std::array<uint8_t, KEY_CODE_COUNT> keys{};
+    // Keys that went down since the keyboard was last read: a tap whose press
+    // and release both come between two reads still reads as down once.
+    std::array<uint8_t, KEY_CODE_COUNT> keyPresses{};
     MouseState mouse;
     // Buttons that went down since the mouse was last read: a click whose
     // press and release both come between two reads still reads as down once.
@@ -74,8 +77,19 @@ struct InputTracker {
         ++focusLosses;
         // Keys released while another program has the focus never reach us.
         keys.fill(0);
+        keyPresses.fill(0);
         mouse.buttons.fill(0);
         mousePresses.fill(0);
+    }
+
+    std::array<uint8_t, KEY_CODE_COUNT> takeKeys()
+    {
+        std::array<uint8_t, KEY_CODE_COUNT> state = keys;
+        for (size_t k = 0; k < state.size(); ++k)
+            if (keyPresses[k])
+                state[k] = INPUT_DOWN;
+        keyPresses.fill(0);
+        return state;
     }
 
     MouseState takeMouse()
@@ -94,8 +108,13 @@ struct InputTracker {
         switch (event->type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            if (const uint8_t code = keyCodeFromScancode(event->key.keysym.scancode))
-                self->keys[code] = event->type == SDL_KEYDOWN ? INPUT_DOWN : 0;
+            if (const uint8_t code = keyCodeFromScancode(event->key.keysym.scancode)) {
+                const bool down = event->type == SDL_KEYDOWN;
+                self->keys[code] = down ? INPUT_DOWN : 0;
+                // A held key's repeats are no new presses.
+                if (down && !event->key.repeat)
+                    self->keyPresses[code] = 1;
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -180,7 +199,7 @@ public:
         const int result = acquisition_.check();
         if (result < 0)
             return result;
-        keys = acquisition_.tracker().keys;
+        keys = acquisition_.tracker().takeKeys();
         return INPUT_OK;
     }
 

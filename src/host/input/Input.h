@@ -84,7 +84,9 @@ public:
 
 class KeyboardDevice : public InputDevice {
 public:
-    // One byte per key code, INPUT_DOWN while down.
+    // One byte per key code, INPUT_DOWN while down. A key that went down since
+    // the last read reads as down, even when it is already up again (it reads
+    // up at the next read).
     virtual int readState(std::array<uint8_t, KEY_CODE_COUNT>& keys) = 0;
 };
 

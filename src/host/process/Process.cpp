@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
@@ -44,15 +45,65 @@ int runProgram(const std::vector<std::string>& argv)
     return pid < 0 ? -1 : waitProgram(pid);
 }
 
-bool openInViewer(const std::string& target)
+namespace {
+
+struct Opener {
+    int pid;
+    ViewerOutcome outcome;
+};
+
+// The openers started and not yet told; one thread only, like the frame loop.
+std::vector<Opener>& openers()
+{
+    static std::vector<Opener> started;
+    return started;
+}
+
+} // namespace
+
+int openInViewer(const std::string& target)
 {
     if (target.empty())
-        return false;
+        return -1;
     // "--" is not understood by xdg-open; a target starting with '-' would be
     // read as an option, so it is refused.
     if (target[0] == '-')
-        return false;
-    return startProgram({"xdg-open", target}) > 0;
+        return -1;
+    const int pid = startProgram({"xdg-open", target});
+    if (pid > 0)
+        openers().push_back({pid, VIEWER_PENDING});
+    return pid > 0 ? pid : -1;
+}
+
+void reapViewers()
+{
+    for (Opener& o : openers()) {
+        if (o.outcome != VIEWER_PENDING)
+            continue;
+        int status = 0;
+        pid_t r;
+        do {
+            r = ::waitpid(pid_t(o.pid), &status, WNOHANG);
+        } while (r < 0 && errno == EINTR);
+        // xdg-open exits non-zero when no viewer took the target.
+        if (r == pid_t(o.pid))
+            o.outcome = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? VIEWER_OPENED : VIEWER_FAILED;
+        else if (r < 0)
+            o.outcome = VIEWER_FAILED;
+    }
+}
+
+ViewerOutcome viewerOutcome(int opener)
+{
+    reapViewers();
+    std::vector<Opener>& all = openers();
+    auto found = std::find_if(all.begin(), all.end(), [opener](const Opener& o) { return o.pid == opener; });
+    if (found == all.end())
+        return VIEWER_FAILED;
+    const ViewerOutcome outcome = found->outcome;
+    if (outcome != VIEWER_PENDING)
+        all.erase(found);
+    return outcome;
 }
 
 } // namespace vx

@@ -18,8 +18,20 @@ int waitProgram(int pid);
 // Starts the program and waits for it: its exit status, or -1.
 int runProgram(const std::vector<std::string>& argv);
 
-// Opens a web page or help file in the desktop's viewer (xdg-open), without
-// waiting. False when the viewer could not be started.
-bool openInViewer(const std::string& target);
+// Opens a web page or help file in the desktop's viewer (xdg-open) without
+// waiting: the opener's id, or -1 when it could not be started. Whether the
+// viewer took the target is known only once the opener has ended.
+int openInViewer(const std::string& target);
+
+enum ViewerOutcome { VIEWER_PENDING, VIEWER_OPENED, VIEWER_FAILED };
+
+// Without blocking: how the opener ended, or VIEWER_PENDING while it runs.
+// An ended opener is told once and then forgotten; an id this module did not
+// start reads as failed.
+ViewerOutcome viewerOutcome(int opener);
+
+// Reaps every opener that has ended, keeping its outcome for viewerOutcome,
+// so that none is left a zombie while nobody asks. Never blocks.
+void reapViewers();
 
 } // namespace vx

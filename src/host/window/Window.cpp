@@ -9,6 +9,10 @@ namespace vx {
 
 namespace {
 
+// How long a full-screen switch may take to show in the window's size: 0.5 s.
+constexpr int FULL_SCREEN_WAITS = 50;
+constexpr Uint32 FULL_SCREEN_WAIT_MS = 10;
+
 // Code page 1252 bytes 0x80 to 0x9F; 0 where the code page leaves a hole.
 constexpr unsigned short CP1252_HIGH[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
@@ -136,6 +140,34 @@ void Window::setFramed(bool framed)
 {
     SDL_SetWindowBordered(window_, framed ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowResizable(window_, framed ? SDL_TRUE : SDL_FALSE);
+}
+
+int Window::requestFullScreen(bool on) { return SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN : 0); }
+
+bool Window::enterFullScreen(int display, int width, int height, int refreshRate)
+{
+    SDL_DisplayMode wanted{};
+    wanted.w = width;
+    wanted.h = height;
+    wanted.refresh_rate = refreshRate;
+    SDL_DisplayMode closest;
+    if (SDL_GetClosestDisplayMode(display, &wanted, &closest))
+        SDL_SetWindowDisplayMode(window_, &closest);
+    if (requestFullScreen(true) == 0) {
+        // A window manager answers in its own time; one that declines leaves the size as it was.
+        // A hidden window takes its full-screen size only once it is shown.
+        for (int wait = 0; wait < FULL_SCREEN_WAITS; ++wait) {
+            SDL_PumpEvents();
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window_, &w, &h);
+            const Uint32 flags = SDL_GetWindowFlags(window_);
+            if ((flags & SDL_WINDOW_FULLSCREEN) && (!(flags & SDL_WINDOW_SHOWN) || (w == width && h == height)))
+                return true;
+            SDL_Delay(FULL_SCREEN_WAIT_MS);
+        }
+    }
+    requestFullScreen(false);
+    return false;
 }
 
 bool Window::isMinimised() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }

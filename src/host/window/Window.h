@@ -41,6 +41,10 @@ public:
     void setGeometry(int x, int y, int width, int height);
     void setClientSize(int width, int height);
     void setFramed(bool framed);
+    // Full screen on the display in its mode closest to width x height at the
+    // refresh rate: true only when the window system did it and the window
+    // really has that size. Otherwise the window is left windowed.
+    bool enterFullScreen(int display, int width, int height, int refreshRate);
     bool isMinimised() const;
     bool hasFocus() const;
     void setTitle(const std::string& title);
@@ -48,6 +52,9 @@ public:
 
 protected:
     explicit Window(SDL_Window* window) : window_(window) {}
+    // The window system's part of a switch to or from full screen: 0 when it
+    // accepted the request (which it may still not carry out).
+    virtual int requestFullScreen(bool on);
 
 private:
     SDL_Window* window_ = nullptr;
