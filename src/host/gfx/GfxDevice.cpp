@@ -293,6 +293,9 @@ GfxDevice::~GfxDevice()
     }
     if (bumpProgram_)
         glDeleteProgram(bumpProgram_);
+    countSamples(false);
+    if (sampleQuery_)
+        glDeleteQueries(1, &sampleQuery_);
     if (framebuffer_)
         glDeleteFramebuffers(1, &framebuffer_);
     if (context_->utilityFramebuffer)
@@ -418,6 +421,7 @@ GfxResult GfxDevice::setRenderTarget(GfxSurface* colour, GfxSurface* depth)
         depthStencil_->release();
     depthStencil_ = depth;
     targetDirty_ = true;
+    ++context_->stats.targetSwitches;
     // Setting a target resets the viewport to the whole of it.
     viewport_ = {0, 0, targetWidth(), targetHeight(), 0.0f, 1.0f};
     return GFX_OK;
@@ -495,6 +499,8 @@ GfxResult GfxDevice::clear(uint32_t rectCount, const GfxRect* rects, uint32_t fl
             return;
         glScissor(x0, y0, x1 - x0, y1 - y0);
         glClear(mask);
+        ++context_->stats.clears;
+        context_->stats.clearedPixels += uint64_t(x1 - x0) * uint64_t(y1 - y0);
     };
     if (rectCount == 0 || !rects)
         clearBox(vx0, vy0, vx1, vy1);
@@ -509,6 +515,7 @@ GfxResult GfxDevice::clear(uint32_t rectCount, const GfxRect* rects, uint32_t fl
 
 GfxResult GfxDevice::setTransform(uint32_t state, const Matrix& m)
 {
+    ++context_->stats.stateChanges;
     if (state == TS_WORLD)
         world_ = m;
     else if (state == TS_VIEW)
@@ -539,6 +546,7 @@ GfxResult GfxDevice::getTransform(uint32_t state, Matrix& m) const
 
 GfxResult GfxDevice::setViewport(const GfxViewport& vp)
 {
+    ++context_->stats.stateChanges;
     if (vp.width == 0 || vp.height == 0 || uint64_t(vp.x) + vp.width > targetWidth() ||
         uint64_t(vp.y) + vp.height > targetHeight() || vp.minZ < 0 || vp.maxZ > 1 || vp.minZ > vp.maxZ)
         return GFXERR_INVALIDCALL;
@@ -554,6 +562,7 @@ GfxResult GfxDevice::getViewport(GfxViewport& vp) const
 
 GfxResult GfxDevice::setMaterial(const GfxMaterial& m)
 {
+    ++context_->stats.stateChanges;
     material_ = m;
     materialDirty_ = true;
     return GFX_OK;
@@ -567,6 +576,7 @@ GfxResult GfxDevice::getMaterial(GfxMaterial& m) const
 
 GfxResult GfxDevice::setLight(uint32_t index, const GfxLight& light)
 {
+    ++context_->stats.stateChanges;
     if (light.type < LIGHT_POINT || light.type > LIGHT_DIRECTIONAL)
         return GFXERR_INVALIDCALL;
     lights_[index] = light;
@@ -585,6 +595,7 @@ GfxResult GfxDevice::getLight(uint32_t index, GfxLight& light) const
 
 GfxResult GfxDevice::lightEnable(uint32_t index, bool enable)
 {
+    ++context_->stats.stateChanges;
     // Enabling a light never set gives it the default white directional light.
     if (enable && !lights_.count(index)) {
         GfxLight l;
@@ -608,6 +619,7 @@ GfxResult GfxDevice::getLightEnable(uint32_t index, bool& enable) const
 
 GfxResult GfxDevice::setClipPlane(uint32_t index, const float plane[4])
 {
+    ++context_->stats.stateChanges;
     if (index >= clipPlanes_.size())
         return GFXERR_INVALIDCALL;
     std::copy(plane, plane + 4, clipPlanes_[index].begin());
@@ -625,6 +637,7 @@ GfxResult GfxDevice::getClipPlane(uint32_t index, float plane[4]) const
 
 GfxResult GfxDevice::setRenderState(uint32_t state, uint32_t value)
 {
+    ++context_->stats.stateChanges;
     if (state >= RS_COUNT)
         return GFXERR_INVALIDCALL;
     renderStates_[state] = value;
@@ -646,6 +659,7 @@ GfxResult GfxDevice::getRenderState(uint32_t state, uint32_t& value) const
 
 GfxResult GfxDevice::setTextureStageState(uint32_t stage, uint32_t type, uint32_t value)
 {
+    ++context_->stats.stateChanges;
     if (stage >= MAX_TEXTURE_STAGES || type >= TSS_COUNT)
         return GFXERR_INVALIDCALL;
     stageStates_[stage][type] = value;
@@ -662,6 +676,7 @@ GfxResult GfxDevice::getTextureStageState(uint32_t stage, uint32_t type, uint32_
 
 GfxResult GfxDevice::setTexture(uint32_t stage, GfxBaseTexture* texture)
 {
+    ++context_->stats.stateChanges;
     if (stage >= MAX_TEXTURE_STAGES)
         return GFXERR_INVALIDCALL;
     if (texture)
@@ -843,6 +858,8 @@ GfxResult GfxDevice::copyRects(GfxSurface* source, const GfxRect* sourceRects, u
             r = GFXERR_INVALIDCALL;
             break;
         }
+        ++context_->stats.copies;
+        context_->stats.copiedPixels += uint64_t(s.right - s.left) * uint64_t(s.bottom - s.top);
         for (int32_t y = s.top; y < s.bottom; ++y)
             std::memcpy(static_cast<uint8_t*>(to.bits) + size_t(at.y + y - s.top) * size_t(to.pitch) + size_t(at.x) * size_t(bpp),
                         static_cast<const uint8_t*>(from.bits) + size_t(y) * size_t(from.pitch) + size_t(s.left) * size_t(bpp),
@@ -1328,6 +1345,9 @@ void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8
                 return;
         }
     }
+    ++context_->stats.drawCalls;
+    context_->stats.vertices += n;
+    context_->stats.primitives += primitiveCount;
     bindTarget();
     applyRenderStates();
     applyLights();
@@ -1403,6 +1423,56 @@ void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8
                        indices);
     else
         glDrawArrays(glPrimitive(type), 0, GLsizei(n));
+}
+
+// ---- measurement ----------------------------------------------------------------
+
+GfxStats GfxStats::operator-(const GfxStats& e) const
+{
+    GfxStats d;
+    d.drawCalls = drawCalls - e.drawCalls;
+    d.vertices = vertices - e.vertices;
+    d.primitives = primitives - e.primitives;
+    d.stateChanges = stateChanges - e.stateChanges;
+    d.targetSwitches = targetSwitches - e.targetSwitches;
+    d.clears = clears - e.clears;
+    d.clearedPixels = clearedPixels - e.clearedPixels;
+    d.copies = copies - e.copies;
+    d.copiedPixels = copiedPixels - e.copiedPixels;
+    d.readBacks = readBacks - e.readBacks;
+    d.readBackPixels = readBackPixels - e.readBackPixels;
+    d.uploads = uploads - e.uploads;
+    d.uploadedBytes = uploadedBytes - e.uploadedBytes;
+    d.samplesPassed = samplesPassed - e.samplesPassed;
+    return d;
+}
+
+GfxStats GfxDevice::stats() const
+{
+    if (countingSamples_) {
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLuint64 samples = 0;
+        glGetQueryObjectui64v(sampleQuery_, GL_QUERY_RESULT, &samples);
+        context_->stats.samplesPassed += samples;
+        glBeginQuery(GL_SAMPLES_PASSED, sampleQuery_);
+    }
+    return context_->stats;
+}
+
+void GfxDevice::countSamples(bool on)
+{
+    if (on == countingSamples_)
+        return;
+    if (on) {
+        if (!sampleQuery_)
+            glGenQueries(1, &sampleQuery_);
+        glBeginQuery(GL_SAMPLES_PASSED, sampleQuery_);
+        countingSamples_ = true;
+        return;
+    }
+    stats();
+    glEndQuery(GL_SAMPLES_PASSED);
+    countingSamples_ = false;
 }
 
 // ---- cursor -------------------------------------------------------------------

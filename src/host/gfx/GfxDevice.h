@@ -214,6 +214,27 @@ struct GfxCursorBitmap {
 // The standard arrow pointer, monochrome, 32 x 32.
 GfxCursorBitmap standardArrowCursor();
 
+// What the device has been asked to do since it was made: the benchmarks
+// subtract two readings to see what one render pass costs.
+struct GfxStats {
+    uint64_t drawCalls = 0;
+    uint64_t vertices = 0;     // vertices or indices submitted
+    uint64_t primitives = 0;
+    uint64_t stateChanges = 0; // render, stage, texture, transform, material, light, clip and viewport sets
+    uint64_t targetSwitches = 0;
+    uint64_t clears = 0;
+    uint64_t clearedPixels = 0;
+    uint64_t copies = 0;       // surface to surface
+    uint64_t copiedPixels = 0;
+    uint64_t readBacks = 0;    // pixels fetched from GL into memory (each one waits for the drawing before it)
+    uint64_t readBackPixels = 0;
+    uint64_t uploads = 0;      // texels sent from memory to GL
+    uint64_t uploadedBytes = 0;
+    uint64_t samplesPassed = 0; // only while sample counting is on
+
+    GfxStats operator-(const GfxStats& earlier) const;
+};
+
 class GfxDevice {
 public:
     virtual ~GfxDevice();
@@ -297,6 +318,11 @@ public:
 
     uint32_t adapter() const { return adapter_; }
 
+    GfxStats stats() const;
+    // Counts the fragments that pass the depth test into stats().samplesPassed.
+    // Reading the count waits for the drawing: for measurements only.
+    void countSamples(bool on);
+
 private:
     friend class GfxSystem;
     GfxDevice(std::shared_ptr<GfxContext> context, Window* window, uint32_t adapter, const GfxPresentParameters& p);
@@ -355,6 +381,8 @@ private:
     void* cursor_ = nullptr; // SDL_Cursor
     bool cursorShown_ = false;
     uint32_t cursorWidth_ = 0, cursorHeight_ = 0;
+    uint32_t sampleQuery_ = 0;
+    mutable bool countingSamples_ = false;
 };
 
 // Pixel packing between 0xAARRGGBB and the colour formats.

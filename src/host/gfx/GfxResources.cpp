@@ -228,6 +228,8 @@ GfxResult GfxSurface::lockRect(GfxLockedRect& locked, const GfxRect* rect, uint3
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, glTarget_, glTexture_, GLint(level_));
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, GLsizei(desc_.width), GLsizei(desc_.height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        ++context_->stats.readBacks;
+        context_->stats.readBackPixels += argb.size();
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
         memory_.resize(argb.size() * size_t(bpp));
@@ -264,6 +266,8 @@ GfxResult GfxSurface::unlockRect()
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexSubImage2D(glTarget_, GLint(level_), 0, 0, GLsizei(desc_.width), GLsizei(desc_.height), GL_BGRA,
                         GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        ++context_->stats.uploads;
+        context_->stats.uploadedBytes += argb.size() * 4;
         glBindTexture(bindTarget, GLuint(previous));
     }
     return GFX_OK;
@@ -353,6 +357,8 @@ void GfxBaseTexture::upload(uint32_t face, uint32_t level)
                     GLsizei(levelWidth(level)), GLsizei(levelHeight(level)), pf.format, pf.type,
                     texels_[face * levels_ + level].data());
     glBindTexture(target, GLuint(previous));
+    ++context_->stats.uploads;
+    context_->stats.uploadedBytes += texels_[face * levels_ + level].size();
 }
 
 GfxResult GfxTexture::getLevelDesc(uint32_t level, GfxSurfaceDesc& desc) const
