@@ -10,6 +10,8 @@
 
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/Renderer.h"
 #include "screens/FlightDriver.h"
+#include "screens/MainMenuScreen.h"
 #include "screens/SinglePilotFlightScreen.h"
 #include "shell/ContentLists.h"
 #include "shell/Globals.h"
@@ -298,6 +301,77 @@ BENCHMARK(BM_FlightPass)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5)
     ->UseManualTime();
+
+// Where the resident set goes in a flight on the graphics options of a new
+// installation: the texels the device keeps in memory for locks, what GL
+// keeps of the textures and targets (llvmpipe holds them in this process too),
+// the vertex and index buffers of the meshes, and the rest of the heap (the
+// scene's objects, the physics world, the ground model and collision shapes).
+// The benchmark runs without a sound device, so no sound buffer is loaded.
+void BM_FlightMemory(benchmark::State& state)
+{
+    Installation* installation = ready(state);
+    if (!installation)
+        return;
+    const long heapBefore = test::heapInUseKb();
+    FeatureFlight f(state, *installation, 5);
+    if (!f.main)
+        return;
+    for (auto _ : state)
+        f.driver.frame();
+    const GfxStats held = renderer->device()->stats();
+    long pages = 0, residentPages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &residentPages) != 2)
+            residentPages = 0;
+        std::fclose(statm);
+    }
+    const double kB = 1.0 / 1024.0;
+    state.counters["resident_kB"] = double(residentPages) * double(sysconf(_SC_PAGESIZE)) * kB;
+    state.counters["heap_kB"] = double(test::heapInUseKb());
+    state.counters["flight_heap_kB"] = double(test::heapInUseKb() - heapBefore);
+    state.counters["texture_copies_kB"] = double(held.textureCopyBytes) * kB;
+    state.counters["texture_gl_kB"] = double(held.textureGlBytes) * kB;
+    state.counters["mesh_buffers_kB"] = double(held.bufferBytes) * kB;
+    state.counters["bodies"] = double(f.flight.scene->bodies.size());
+}
+BENCHMARK(BM_FlightMemory)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The main menu's frames: its page, buttons and flags, the frame around the
+// chosen flag drawn on the back buffer, the present. Compare its CPU time
+// with a flight frame's in the same run.
+void BM_MainMenuFrame(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const std::vector<std::string> languages = languageNames;
+    languageNames = {"English"};
+    settings.general.languageIndex = 0;
+    {
+        MainMenuScreen page;
+        if (page.load() != 0) {
+            state.SkipWithError("the main menu does not load");
+        } else {
+            GfxDevice* device = renderer->device();
+            const GfxStats before = device->stats();
+            for (auto _ : state) {
+                page.update();
+                page.render();
+                graphicsDevice->present();
+            }
+            const GfxStats d = device->stats() - before;
+            const auto perFrame = [&](uint64_t v) {
+                return benchmark::Counter(double(v), benchmark::Counter::kAvgIterations);
+            };
+            state.counters["draws"] = perFrame(d.drawCalls);
+            state.counters["readback_px"] = perFrame(d.readBackPixels);
+            state.counters["upload_B"] = perFrame(d.uploadedBytes);
+        }
+    }
+    languageNames = languages;
+    settings.general.languageIndex = -1;
+}
+BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // What one scene pass pays for the aircraft's shadow at each level: the mask
 // cleared, every part rasterised, the texels written. Every pass of a frame

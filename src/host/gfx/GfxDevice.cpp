@@ -753,7 +753,7 @@ GfxResult GfxDevice::createVertexBuffer(uint32_t length, uint32_t, uint32_t fvf,
 {
     if (!vb || length == 0 || length > (256u << 20))
         return GFXERR_INVALIDCALL;
-    *vb = new GfxVertexBuffer(length, fvf);
+    *vb = new GfxVertexBuffer(context_, length, fvf);
     return GFX_OK;
 }
 
@@ -761,7 +761,7 @@ GfxResult GfxDevice::createIndexBuffer(uint32_t length, uint32_t, GfxFormat form
 {
     if (!ib || length == 0 || length > (256u << 20) || (format != FMT_INDEX16 && format != FMT_INDEX32))
         return GFXERR_INVALIDCALL;
-    *ib = new GfxIndexBuffer(length, format);
+    *ib = new GfxIndexBuffer(context_, length, format);
     return GFX_OK;
 }
 
@@ -780,6 +780,7 @@ GfxResult GfxDevice::createRenderTarget(uint32_t width, uint32_t height, GfxForm
     GfxSurface* s = new GfxSurface(context_, GfxSurface::Kind::ColourTarget, d);
     s->glTarget_ = GL_TEXTURE_2D;
     s->ownsGlObject_ = true;
+    context_->stats.textureGlBytes += uint64_t(width) * height * 4;
     glGenTextures(1, &s->glTexture_);
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
@@ -803,6 +804,7 @@ GfxResult GfxDevice::createDepthStencilSurface(uint32_t width, uint32_t height, 
     d.height = height;
     GfxSurface* s = new GfxSurface(context_, GfxSurface::Kind::Depth, d);
     s->ownsGlObject_ = true;
+    context_->stats.textureGlBytes += uint64_t(width) * height * 4;
     glGenRenderbuffers(1, &s->glRenderbuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, s->glRenderbuffer_);
     glRenderbufferStorage(GL_RENDERBUFFER, format == FMT_D24S8 ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
@@ -837,6 +839,26 @@ GfxResult GfxDevice::copyRects(GfxSurface* source, const GfxRect* sourceRects, u
     GfxRect whole{0, 0, int32_t(source->desc_.width), int32_t(source->desc_.height)};
     if (count == 0 || !sourceRects)
         count = 1, sourceRects = &whole;
+    const auto inside = [&](const GfxRect& s, GfxPoint at) {
+        return s.left >= 0 && s.top >= 0 && s.left < s.right && s.top < s.bottom &&
+               s.right <= int32_t(source->desc_.width) && s.bottom <= int32_t(source->desc_.height) && at.x >= 0 &&
+               at.y >= 0 && at.x + (s.right - s.left) <= int32_t(dest->desc_.width) &&
+               at.y + (s.bottom - s.top) <= int32_t(dest->desc_.height);
+    };
+    // Reading a 32-bit target back and sending it again gives GL the same
+    // texels it already has; 16-bit formats lose bits on the way, so they keep it.
+    if (copiesInGl_ && context_->alive && source->kind_ == GfxSurface::Kind::ColourTarget &&
+        dest->kind_ != GfxSurface::Kind::Memory && formatBytesPerPixel(source->desc_.format) == 4) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const GfxPoint at = destPoints ? destPoints[i] : GfxPoint{sourceRects[i].left, sourceRects[i].top};
+            if (!inside(sourceRects[i], at))
+                return GFXERR_INVALIDCALL;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            copyInGl(source, sourceRects[i], dest,
+                     destPoints ? destPoints[i] : GfxPoint{sourceRects[i].left, sourceRects[i].top});
+        return GFX_OK;
+    }
     GfxLockedRect from, to;
     GfxResult r = source->lockRect(from, nullptr, LOCK_READONLY);
     if (gfxFailed(r))
@@ -850,11 +872,7 @@ GfxResult GfxDevice::copyRects(GfxSurface* source, const GfxRect* sourceRects, u
     for (uint32_t i = 0; i < count; ++i) {
         const GfxRect& s = sourceRects[i];
         const GfxPoint at = destPoints ? destPoints[i] : GfxPoint{s.left, s.top};
-        const bool inside = s.left >= 0 && s.top >= 0 && s.left < s.right && s.top < s.bottom &&
-                            s.right <= int32_t(source->desc_.width) && s.bottom <= int32_t(source->desc_.height) &&
-                            at.x >= 0 && at.y >= 0 && at.x + (s.right - s.left) <= int32_t(dest->desc_.width) &&
-                            at.y + (s.bottom - s.top) <= int32_t(dest->desc_.height);
-        if (!inside) {
+        if (!inside(s, at)) {
             r = GFXERR_INVALIDCALL;
             break;
         }
@@ -868,6 +886,29 @@ GfxResult GfxDevice::copyRects(GfxSurface* source, const GfxRect* sourceRects, u
     source->unlockRect();
     dest->unlockRect();
     return r;
+}
+
+void GfxDevice::copyInGl(GfxSurface* source, const GfxRect& from, GfxSurface* dest, GfxPoint to)
+{
+    ++context_->stats.copies;
+    context_->stats.copiedPixels += uint64_t(from.right - from.left) * uint64_t(from.bottom - from.top);
+    // Both keep their top row at GL's y = 0, so rows copy straight across.
+    GLint previousRead = 0, previousTexture = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, context_->utilityFramebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->glTarget_, source->glTexture_,
+                           GLint(source->level_));
+    const bool cube = dest->glTarget_ != GL_TEXTURE_2D;
+    const GLenum bind = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    glGetIntegerv(cube ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D, &previousTexture);
+    glBindTexture(bind, dest->glTexture_);
+    glCopyTexSubImage2D(dest->glTarget_, GLint(dest->level_), to.x, to.y, from.left, from.top, from.right - from.left,
+                        from.bottom - from.top);
+    glBindTexture(bind, GLuint(previousTexture));
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    if (dest->kind_ == GfxSurface::Kind::TextureLevel)
+        dest->owner_->markGlNewer(dest->face_, dest->level_);
 }
 
 // ---- vertex input -------------------------------------------------------------
@@ -1444,6 +1485,9 @@ GfxStats GfxStats::operator-(const GfxStats& e) const
     d.uploads = uploads - e.uploads;
     d.uploadedBytes = uploadedBytes - e.uploadedBytes;
     d.samplesPassed = samplesPassed - e.samplesPassed;
+    d.textureCopyBytes = textureCopyBytes;
+    d.textureGlBytes = textureGlBytes;
+    d.bufferBytes = bufferBytes;
     return d;
 }
 
