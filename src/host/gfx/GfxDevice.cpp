@@ -847,7 +847,7 @@ GfxResult GfxDevice::copyRects(GfxSurface* source, const GfxRect* sourceRects, u
     };
     // Reading a 32-bit target back and sending it again gives GL the same
     // texels it already has; 16-bit formats lose bits on the way, so they keep it.
-    if (copiesInGl_ && context_->alive && source->kind_ == GfxSurface::Kind::ColourTarget &&
+    if (context_->pixelsStayInGl && context_->alive && source->kind_ == GfxSurface::Kind::ColourTarget &&
         dest->kind_ != GfxSurface::Kind::Memory && formatBytesPerPixel(source->desc_.format) == 4) {
         for (uint32_t i = 0; i < count; ++i) {
             const GfxPoint at = destPoints ? destPoints[i] : GfxPoint{sourceRects[i].left, sourceRects[i].top};
@@ -1377,13 +1377,17 @@ void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8
     const uint32_t fvf = fvf_;
     const bool pretransformed = (fvf & FVF_POSITION_MASK) == FVF_XYZRHW;
     const uint32_t n = indexCount(type, primitiveCount);
-    // Indices beyond the vertices given would read outside the caller's memory.
+    // Indices beyond the vertices given would read outside the caller's
+    // memory. Their range, known from the check, spares GL its own search.
+    uint32_t lowest = vertexCount, highest = 0;
     if (indices) {
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t v = indexFormat == FMT_INDEX16 ? static_cast<const uint16_t*>(indices)[i]
                                                           : static_cast<const uint32_t*>(indices)[i];
             if (v >= vertexCount)
                 return;
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
         }
     }
     ++context_->stats.drawCalls;
@@ -1460,8 +1464,8 @@ void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8
     }
     glClientActiveTexture(GL_TEXTURE0);
     if (indices)
-        glDrawElements(glPrimitive(type), GLsizei(n), indexFormat == FMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                       indices);
+        glDrawRangeElements(glPrimitive(type), lowest, highest, GLsizei(n),
+                            indexFormat == FMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices);
     else
         glDrawArrays(glPrimitive(type), 0, GLsizei(n));
 }
@@ -1490,6 +1494,8 @@ GfxStats GfxStats::operator-(const GfxStats& e) const
     d.bufferBytes = bufferBytes;
     return d;
 }
+
+void GfxDevice::setPixelsStayInGl(bool on) { context_->pixelsStayInGl = on; }
 
 GfxStats GfxDevice::stats() const
 {

@@ -337,9 +337,11 @@ public:
 
     uint32_t adapter() const { return adapter_; }
 
-    // Off, every copy goes through memory as a lock and unlock would, so
-    // tests can compare the two ways; on by default.
-    void setCopiesInGl(bool on) { copiesInGl_ = on; }
+    // On (the default), copies of 32-bit render targets stay in GL and an
+    // unlocked render target sends back only the pixels that changed. Off,
+    // both go through memory whole, as a lock and an unlock would: tests
+    // compare the two ways.
+    void setPixelsStayInGl(bool on);
 
     GfxStats stats() const;
     // Counts the fragments that pass the depth test into stats().samplesPassed.
@@ -405,7 +407,6 @@ private:
     void* cursor_ = nullptr; // SDL_Cursor
     bool cursorShown_ = false;
     uint32_t cursorWidth_ = 0, cursorHeight_ = 0;
-    bool copiesInGl_ = true;
     uint32_t sampleQuery_ = 0;
     mutable bool countingSamples_ = false;
 };

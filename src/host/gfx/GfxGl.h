@@ -19,6 +19,7 @@ struct GfxContext {
     // A framebuffer for reading and writing single colour surfaces.
     GLuint utilityFramebuffer = 0;
     GfxStats stats;
+    bool pixelsStayInGl = true;
 };
 
 struct GlPixelFormat {

@@ -283,7 +283,7 @@ void GfxSurface::sendChangedPixels()
         uint32_t x0, x1, top, bottom;
     };
     std::vector<Band> bands;
-    if (bpp != 4) {
+    if (bpp != 4 || !context_->pixelsStayInGl) {
         bands.push_back({0, desc_.width, 0, desc_.height});
     } else {
         for (uint32_t y = 0; y < desc_.height; ++y) {
