@@ -221,15 +221,25 @@ private:
     const std::vector<std::string> models_, landscapes_;
 };
 
-// Whole frames of each feature set. Compare the times of one run.
-void BM_FlightFrameFeatures(benchmark::State& state)
+// A loaded flight of a feature set, or null when there is none (the state says why).
+std::unique_ptr<FeatureFlight> flyFeatures(benchmark::State& state, int features)
 {
     Installation* installation = ready(state);
     if (!installation)
+        return nullptr;
+    auto f = std::make_unique<FeatureFlight>(state, *installation, features);
+    if (!f->main)
+        return nullptr;
+    return f;
+}
+
+// Whole frames of each feature set. Compare the times of one run.
+void BM_FlightFrameFeatures(benchmark::State& state)
+{
+    const std::unique_ptr<FeatureFlight> flight = flyFeatures(state, int(state.range(0)));
+    if (!flight)
         return;
-    FeatureFlight f(state, *installation, int(state.range(0)));
-    if (!f.main)
-        return;
+    FeatureFlight& f = *flight;
     for (auto _ : state)
         f.driver.frame();
     state.counters["shadow_level"] = f.main->lodLevel;
@@ -243,12 +253,10 @@ BENCHMARK(BM_FlightFrameFeatures)->DenseRange(0, 5)->Unit(benchmark::kMillisecon
 // fragments that passed the depth test.
 void BM_FlightPass(benchmark::State& state)
 {
-    Installation* installation = ready(state);
-    if (!installation)
+    const std::unique_ptr<FeatureFlight> flight = flyFeatures(state, int(state.range(0)));
+    if (!flight)
         return;
-    FeatureFlight f(state, *installation, int(state.range(0)));
-    if (!f.main)
-        return;
+    FeatureFlight& f = *flight;
     const int pass = int(state.range(1));
     GfxDevice* device = renderer->device();
     Scene* scene = f.flight.scene;
@@ -310,13 +318,11 @@ BENCHMARK(BM_FlightPass)
 // The benchmark runs without a sound device, so no sound buffer is loaded.
 void BM_FlightMemory(benchmark::State& state)
 {
-    Installation* installation = ready(state);
-    if (!installation)
-        return;
     const long heapBefore = test::heapInUseKb();
-    FeatureFlight f(state, *installation, 5);
-    if (!f.main)
+    const std::unique_ptr<FeatureFlight> flight = flyFeatures(state, 5);
+    if (!flight)
         return;
+    FeatureFlight& f = *flight;
     for (auto _ : state)
         f.driver.frame();
     const GfxStats held = renderer->device()->stats();
