@@ -10,6 +10,8 @@
 
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <chrono>
@@ -22,11 +24,13 @@
 #include "aircraft/FlyingModel.h"
 #include "host/files/Files.h"
 #include "host/fonts/FontRenderer.h"
+#include "host/gfx/GfxDevice.h"
 #include "host/random/Random.h"
 #include "host/window/Window.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Renderer.h"
 #include "screens/FlightDriver.h"
+#include "screens/MainMenuScreen.h"
 #include "screens/SinglePilotFlightScreen.h"
 #include "shell/ContentLists.h"
 #include "shell/Globals.h"
@@ -162,56 +166,218 @@ void BM_FlightFrame(benchmark::State& state)
 }
 BENCHMARK(BM_FlightFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Whole frames of the shipped trainer at rest on the shipped field in the
-// chase view with each of the extra render features: 0 none, 1 projected
-// shadows, 2 shadows and the environment texture, 3 shadows and the
-// environment cube, 4 shadows and the second view. Compare the times of one run.
-void BM_FlightFrameFeatures(benchmark::State& state)
-{
-    Installation* installation = ready(state);
-    if (!installation)
-        return;
-    static const bool shipped = [&] {
-        const fs::path content = VOLANTRIX_CONTENT_DIR;
-        fs::create_directory_symlink(content / "models/Trainer", installation->folder.path / "models/Trainer");
-        fs::create_directory_symlink(content / "landscapes/3d/Ridgefield",
-                                     installation->folder.path / "landscapes/3d/Ridgefield");
-        return true;
-    }();
-    benchmark::DoNotOptimize(shipped);
-    const int features = int(state.range(0));
-    const Settings saved = settings;
-    const std::vector<std::string> models = modelNames, landscapes = landscape3dNames;
-    modelNames = {"Trainer"};
-    landscape3dNames = {"Ridgefield"};
-    settings.graphics.envMapping = features == 2 ? 1 : features == 3 ? 2 : 0;
-    settings.singlePilot.multicamSize = features == 4 ? 1 : 0;
-    settings.singlePilot.view = CAMERA_CHASE;
-    settings.views.chaseView = 8.0f;
+// The shipped trainer at rest on the shipped field in the chase view with
+// one of the extra render features: 0 none, 1 projected shadows, 2 shadows
+// and the environment texture, 3 shadows and the environment cube, 4 shadows
+// and the second view, 5 the graphics options as a new installation has them
+// (environment texture, medium reflections, shadows).
+class FeatureFlight {
+public:
+    FeatureFlight(benchmark::State& state, Installation& installation, int features)
+        : saved_(settings), models_(modelNames), landscapes_(landscape3dNames)
     {
-        SinglePilotFlightScreen flight;
-        FlightDriver driver(flight);
-        if (!loaded(state, driver)) {
-            settings = saved;
-            modelNames = models;
-            landscape3dNames = landscapes;
+        static const bool shipped = [&] {
+            const fs::path content = VOLANTRIX_CONTENT_DIR;
+            fs::create_directory_symlink(content / "models/Trainer", installation.folder.path / "models/Trainer");
+            fs::create_directory_symlink(content / "landscapes/3d/Ridgefield",
+                                         installation.folder.path / "landscapes/3d/Ridgefield");
+            return true;
+        }();
+        benchmark::DoNotOptimize(shipped);
+        modelNames = {"Trainer"};
+        landscape3dNames = {"Ridgefield"};
+        if (features == 5)
+            settings.graphics = Settings().graphics;
+        else
+            settings.graphics.envMapping = features == 2 ? 1 : features == 3 ? 2 : 0;
+        settings.singlePilot.multicamSize = features == 4 ? 1 : 0;
+        settings.singlePilot.view = CAMERA_CHASE;
+        settings.views.chaseView = 8.0f;
+        if (!loaded(state, driver))
             return;
-        }
-        BodyPart* main = flight.aircraft->getPart(0);
+        main = flight.aircraft->getPart(0);
         if (features == 0) {
             delete main->shadowSet;
             main->shadowSet = nullptr;
         }
         driver.frames(50);
-        for (auto _ : state)
-            driver.frame();
-        state.counters["shadow_level"] = main->lodLevel;
     }
-    settings = saved;
-    modelNames = models;
-    landscape3dNames = landscapes;
+    ~FeatureFlight()
+    {
+        flight.unload();
+        settings = saved_;
+        modelNames = models_;
+        landscape3dNames = landscapes_;
+    }
+    FeatureFlight(const FeatureFlight&) = delete;
+    FeatureFlight& operator=(const FeatureFlight&) = delete;
+
+    SinglePilotFlightScreen flight;
+    FlightDriver driver{flight};
+    BodyPart* main = nullptr;
+
+private:
+    const Settings saved_;
+    const std::vector<std::string> models_, landscapes_;
+};
+
+// A loaded flight of a feature set, or null when there is none (the state says why).
+std::unique_ptr<FeatureFlight> flyFeatures(benchmark::State& state, int features)
+{
+    Installation* installation = ready(state);
+    if (!installation)
+        return nullptr;
+    auto f = std::make_unique<FeatureFlight>(state, *installation, features);
+    if (!f->main)
+        return nullptr;
+    return f;
 }
-BENCHMARK(BM_FlightFrameFeatures)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Whole frames of each feature set. Compare the times of one run.
+void BM_FlightFrameFeatures(benchmark::State& state)
+{
+    const std::unique_ptr<FeatureFlight> flight = flyFeatures(state, int(state.range(0)));
+    if (!flight)
+        return;
+    FeatureFlight& f = *flight;
+    for (auto _ : state)
+        f.driver.frame();
+    state.counters["shadow_level"] = f.main->lodLevel;
+}
+BENCHMARK(BM_FlightFrameFeatures)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+// One render pass of a feature set on its own, waited for: 0 the environment
+// render, 1 the main view (its clear, terrain, reflection, shadows and
+// objects), 2 the second view, 3 the whole frame with its physics and
+// present. The counters are per pass: what the device was asked to do and the
+// fragments that passed the depth test.
+void BM_FlightPass(benchmark::State& state)
+{
+    const std::unique_ptr<FeatureFlight> flight = flyFeatures(state, int(state.range(0)));
+    if (!flight)
+        return;
+    FeatureFlight& f = *flight;
+    const int pass = int(state.range(1));
+    GfxDevice* device = renderer->device();
+    Scene* scene = f.flight.scene;
+    device->countSamples(true);
+    GfxStats total;
+    for (auto _ : state) {
+        const GfxStats before = device->stats();
+        const auto start = std::chrono::steady_clock::now();
+        if (pass == 0) {
+            scene->renderAircraftEnvironment(renderer, 0);
+        } else if (pass == 1) {
+            graphicsDevice->clearTargetAndDepth(scene->clearColour, 1.0f);
+            renderer->beginScene();
+            scene->renderFirstView(renderer);
+            renderer->endScene();
+        } else if (pass == 2) {
+            renderer->beginScene();
+            scene->renderMulticam(renderer);
+            renderer->endScene();
+        } else {
+            f.driver.frame();
+        }
+        const GfxStats after = device->stats();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const GfxStats d = after - before;
+        total.drawCalls += d.drawCalls;
+        total.vertices += d.vertices;
+        total.stateChanges += d.stateChanges;
+        total.targetSwitches += d.targetSwitches;
+        total.clearedPixels += d.clearedPixels;
+        total.copiedPixels += d.copiedPixels;
+        total.readBackPixels += d.readBackPixels;
+        total.uploadedBytes += d.uploadedBytes;
+        total.samplesPassed += d.samplesPassed;
+    }
+    device->countSamples(false);
+    const auto perPass = [&](uint64_t v) { return benchmark::Counter(double(v), benchmark::Counter::kAvgIterations); };
+    state.counters["draws"] = perPass(total.drawCalls);
+    state.counters["vertices"] = perPass(total.vertices);
+    state.counters["states"] = perPass(total.stateChanges);
+    state.counters["targets"] = perPass(total.targetSwitches);
+    state.counters["cleared_px"] = perPass(total.clearedPixels);
+    state.counters["copied_px"] = perPass(total.copiedPixels);
+    state.counters["readback_px"] = perPass(total.readBackPixels);
+    state.counters["upload_B"] = perPass(total.uploadedBytes);
+    state.counters["fragments"] = perPass(total.samplesPassed);
+}
+BENCHMARK(BM_FlightPass)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->UseManualTime();
+
+// Where the resident set goes in a flight on the graphics options of a new
+// installation: the texels the device keeps in memory for locks, what GL
+// keeps of the textures and targets (llvmpipe holds them in this process too),
+// the vertex and index buffers of the meshes, and the rest of the heap (the
+// scene's objects, the physics world, the ground model and collision shapes).
+// The benchmark runs without a sound device, so no sound buffer is loaded.
+void BM_FlightMemory(benchmark::State& state)
+{
+    const long heapBefore = test::heapInUseKb();
+    const std::unique_ptr<FeatureFlight> flight = flyFeatures(state, 5);
+    if (!flight)
+        return;
+    FeatureFlight& f = *flight;
+    for (auto _ : state)
+        f.driver.frame();
+    const GfxStats held = renderer->device()->stats();
+    long pages = 0, residentPages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &residentPages) != 2)
+            residentPages = 0;
+        std::fclose(statm);
+    }
+    const double kB = 1.0 / 1024.0;
+    state.counters["resident_kB"] = double(residentPages) * double(sysconf(_SC_PAGESIZE)) * kB;
+    state.counters["heap_kB"] = double(test::heapInUseKb());
+    state.counters["flight_heap_kB"] = double(test::heapInUseKb() - heapBefore);
+    state.counters["texture_copies_kB"] = double(held.textureCopyBytes) * kB;
+    state.counters["texture_gl_kB"] = double(held.textureGlBytes) * kB;
+    state.counters["mesh_buffers_kB"] = double(held.bufferBytes) * kB;
+    state.counters["bodies"] = double(f.flight.scene->bodies.size());
+}
+BENCHMARK(BM_FlightMemory)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The main menu's frames: its page, buttons and flags, the frame around the
+// chosen flag drawn on the back buffer, the present. Compare its CPU time
+// with a flight frame's in the same run.
+void BM_MainMenuFrame(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    const std::vector<std::string> languages = languageNames;
+    languageNames = {"English"};
+    settings.general.languageIndex = 0;
+    {
+        MainMenuScreen page;
+        if (page.load() != 0) {
+            state.SkipWithError("the main menu does not load");
+        } else {
+            GfxDevice* device = renderer->device();
+            const GfxStats before = device->stats();
+            for (auto _ : state) {
+                page.update();
+                page.render();
+                graphicsDevice->present();
+            }
+            const GfxStats d = device->stats() - before;
+            const auto perFrame = [&](uint64_t v) {
+                return benchmark::Counter(double(v), benchmark::Counter::kAvgIterations);
+            };
+            state.counters["draws"] = perFrame(d.drawCalls);
+            state.counters["readback_px"] = perFrame(d.readBackPixels);
+            state.counters["upload_B"] = perFrame(d.uploadedBytes);
+        }
+    }
+    languageNames = languages;
+    settings.general.languageIndex = -1;
+}
+BENCHMARK(BM_MainMenuFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // What one scene pass pays for the aircraft's shadow at each level: the mask
 // cleared, every part rasterised, the texels written. Every pass of a frame

@@ -1,12 +1,14 @@
 // BodyPart: drawing with the environment and light-map passes, the distance
 // cull of small parts and the aircraft's shadow silhouette.
 
+#include <vector>
+
 #include "aircraft/BodyPart.h"
 #include "aircraft/FlyingModel.h"
 #include "host/gfx/GfxDevice.h"
 #include "platform/Renderer.h"
 #include "world/SceneBase.h"
-#include "world/ShadowRasterizer.h"
+#include "world/ShadowTextureSet.h"
 
 namespace vx {
 
@@ -121,16 +123,17 @@ void BodyPart::renderShadowTexture(Renderer* renderer)
         return;
     }
     Matrix toTexels;
-    ShadowRasterizer* rasterizer = beginShadowLevel(toTexels);
-    if (!rasterizer)
+    if (!shadowLevelToTexels(toTexels))
         return;
+    std::vector<ShadowSource> sources;
+    sources.reserve(std::size_t(owner->numParts));
     for (int i = 0; i < owner->numParts; ++i) {
         const BodyPart* part = owner->parts[i];
         if (!part || part->detached || part->lodLevel < 0 || !part->model)
             continue;
-        rasterizer->rasterizeMesh(part->model, matrixMultiply(part->worldMatrix, toTexels), twoSided);
+        sources.push_back({part->model, matrixMultiply(part->worldMatrix, toTexels)});
     }
-    finishShadowLevel();
+    shadowSet->drawLevel(lodLevel, sources, twoSided);
 }
 
 } // namespace vx

@@ -207,7 +207,12 @@ void SceneBase::renderScene(Renderer* renderer, const Matrix& view, const Vector
 
     WaterObject* water = reflectiveWaterCount > 0 ? reflectiveWaters[0] : nullptr;
     GfxTexture* reflection = nullptr;
-    if (water && setup.reflectionSize >= 1 && cameraEye.y > water->worldMatrix.m[3][1]) {
+    // An environment render draws no reflection of its own (renderReflection
+    // leaves at once), so it has nothing to cull for one: the waters show the
+    // reflection texture as it is.
+    if (water && setup.reflectionSize >= 1 && cameraEye.y > water->worldMatrix.m[3][1] && inEnvironmentPass) {
+        reflection = reflectionTargets.texture;
+    } else if (water && setup.reflectionSize >= 1 && cameraEye.y > water->worldMatrix.m[3][1]) {
         const Plane& plane = water->waterPlane;
         const Matrix mirror = matrixReflect(plane);
         reflectedObjects.clear();

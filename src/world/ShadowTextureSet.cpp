@@ -57,6 +57,22 @@ void ShadowTextureSet::writeLevel(int level)
         r.fillTextureLevelN(texture);
 }
 
+void ShadowTextureSet::drawLevel(int level, const std::vector<ShadowSource>& sources, bool twoSided)
+{
+    if (level < 0 || level >= LEVELS || !rasterizers[std::size_t(level)])
+        return;
+    levelDrawn[std::size_t(level)] = 1;
+    Shown& shown = shown_[std::size_t(level)];
+    if (keepUnchangedLevels && shown.valid && shown.twoSided == twoSided && shown.sources == sources)
+        return;
+    ShadowRasterizer& r = *rasterizers[std::size_t(level)];
+    r.clearMask();
+    for (const ShadowSource& source : sources)
+        r.rasterizeMesh(source.mesh, source.toTexels, twoSided);
+    writeLevel(level);
+    shown = {textures[std::size_t(level)] != nullptr, twoSided, sources};
+}
+
 void ShadowTextureSet::clearDrawnMarks() { levelDrawn.fill(0); }
 
 ShadowTextureSet* createShadowTextureSet(GraphicsDevice* graphics, int size)

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "host/math/Matrix.h"
 #include "host/math/Vector.h"
@@ -13,8 +14,16 @@
 namespace vx {
 
 class GraphicsDevice;
+class Mesh;
 class ShadowRasterizer;
 class UiTexture;
+
+// One mesh of a caster's silhouette and its matrix onto a level's texels.
+struct ShadowSource {
+    const Mesh* mesh = nullptr;
+    Matrix toTexels;
+    bool operator==(const ShadowSource&) const = default;
+};
 
 class ShadowTextureSet {
 public:
@@ -33,11 +42,27 @@ public:
     int levelSize(int level) const;
     // The level's mask into its texture through the level's own writer.
     void writeLevel(int level);
+    // The level's mask cleared, every source rasterised into it and the mask
+    // written into the texture, and the level marked drawn. A texture that
+    // already shows these very sources (a caster that has not moved since the
+    // last pass or frame) is kept as it is: drawing it again gives the same texels.
+    void drawLevel(int level, const std::vector<ShadowSource>& sources, bool twoSided);
     void clearDrawnMarks();
+
+    // Off, drawLevel always draws; for comparing the two ways.
+    bool keepUnchangedLevels = true;
 
     std::array<std::unique_ptr<UiTexture>, LEVELS> textures;
     std::array<std::unique_ptr<ShadowRasterizer>, LEVELS> rasterizers;
     std::array<std::uint8_t, LEVELS> levelDrawn{};
+
+private:
+    struct Shown {
+        bool valid = false;
+        bool twoSided = false;
+        std::vector<ShadowSource> sources;
+    };
+    std::array<Shown, LEVELS> shown_;
 };
 
 // A new set, or null when its textures cannot be made.

@@ -110,12 +110,10 @@ public:
     std::uint8_t savedInScene = 1;
 
 protected:
-    // The current shadow level's rasteriser with its mask cleared, and the
-    // matrix from world space onto its texels; null when the level needs no
-    // rendering in this pass or there is no shadow to project.
-    ShadowRasterizer* beginShadowLevel(Matrix& worldToTexels);
-    // Marks the level rendered and writes its mask into its texture.
-    void finishShadowLevel();
+    // The matrix from world space onto the current shadow level's texels;
+    // false when the level needs no rendering in this pass or there is no
+    // shadow to project.
+    bool shadowLevelToTexels(Matrix& worldToTexels) const;
 
 private:
     void attachModel(Mesh* mesh);

@@ -9,7 +9,6 @@
 #include "widgets/UiTexture.h"
 #include "world/PhysicsBody.h"
 #include "world/SceneBase.h"
-#include "world/ShadowRasterizer.h"
 #include "world/ShadowReceiverBatch.h"
 #include "world/ShadowTextureSet.h"
 #include "world/WorldObject.h"
@@ -123,33 +122,23 @@ bool WorldObject::shadowLightCamera(Matrix& view, Matrix& projection) const
     return true;
 }
 
-ShadowRasterizer* WorldObject::beginShadowLevel(Matrix& worldToTexels)
+bool WorldObject::shadowLevelToTexels(Matrix& worldToTexels) const
 {
     if (!shadowSet || lodLevel < 0 || lodLevel >= ShadowTextureSet::LEVELS || shadowSet->levelDrawn[lodLevel])
-        return nullptr;
-    ShadowRasterizer* rasterizer = shadowSet->rasterizers[std::size_t(lodLevel)].get();
+        return false;
+    const int size = shadowSet->levelSize(lodLevel);
     Matrix view, projection;
-    if (!rasterizer || !shadowLightCamera(view, projection))
-        return nullptr;
-    worldToTexels = matrixMultiply(matrixMultiply(view, projection), shadowTexelMapping(rasterizer->size()));
-    rasterizer->clearMask();
-    return rasterizer;
-}
-
-void WorldObject::finishShadowLevel()
-{
-    shadowSet->levelDrawn[std::size_t(lodLevel)] = 1;
-    shadowSet->writeLevel(lodLevel);
+    if (size <= 0 || !shadowLightCamera(view, projection))
+        return false;
+    worldToTexels = matrixMultiply(matrixMultiply(view, projection), shadowTexelMapping(size));
+    return true;
 }
 
 void WorldObject::renderShadowTexture(Renderer*)
 {
     Matrix toTexels;
-    ShadowRasterizer* rasterizer = beginShadowLevel(toTexels);
-    if (!rasterizer)
-        return;
-    rasterizer->rasterizeMesh(model, matrixMultiply(worldMatrix, toTexels), twoSided);
-    finishShadowLevel();
+    if (shadowLevelToTexels(toTexels))
+        shadowSet->drawLevel(lodLevel, {ShadowSource{model, matrixMultiply(worldMatrix, toTexels)}}, twoSided);
 }
 
 void WorldObject::drawReceivedShadows(Renderer* renderer)

@@ -309,6 +309,130 @@ TEST_F(GfxDeviceTest, CopyRectsFromARenderTargetIntoATextureLevel)
     target->release();
 }
 
+// Copies that stay in GL give the texels a copy through memory gives, into
+// a texture level (read afterwards through a lock and by drawing it) and
+// into a cube face; a 16-bit target still goes through memory.
+TEST_F(GfxDeviceTest, CopiesInGlGiveWhatACopyThroughMemoryGives)
+{
+    std::vector<uint32_t> pattern(16 * 16);
+    for (uint32_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = 0xFF000000u | (i * 2654435761u >> 8);
+    GfxTexture* source = solidTexture(16, 16, FMT_X8R8G8B8, pattern);
+    GfxSurface* target = nullptr;
+    ASSERT_EQ(device->createRenderTarget(16, 16, FMT_X8R8G8B8, 0, false, &target), GFX_OK);
+    GfxSurface* saved = nullptr;
+    device->getRenderTarget(&saved);
+    ASSERT_EQ(device->setRenderTarget(target, nullptr), GFX_OK);
+    device->setTexture(0, source);
+    device->setTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    screenQuad(16);
+    device->setTexture(0, nullptr);
+    device->setRenderTarget(saved, nullptr);
+
+    const GfxRect part{3, 2, 14, 11};
+    const GfxPoint at{1, 4};
+    std::array<std::vector<uint32_t>, 2> texels;
+    for (int inGl = 0; inGl < 2; ++inGl) {
+        device->setPixelsStayInGl(inGl == 1);
+        GfxTexture* texture = solidTexture(16, 16, FMT_X8R8G8B8, std::vector<uint32_t>(256, 0xFF203040u));
+        GfxSurface* level = nullptr;
+        texture->getSurfaceLevel(0, &level);
+        const GfxStats before = device->stats();
+        ASSERT_EQ(device->copyRects(target, &part, 1, level, &at), GFX_OK);
+        EXPECT_EQ((device->stats() - before).readBacks, inGl ? 0u : 1u);
+        GfxLockedRect locked;
+        ASSERT_EQ(texture->lockRect(0, locked, nullptr, LOCK_READONLY), GFX_OK);
+        texels[size_t(inGl)].resize(256);
+        for (int y = 0; y < 16; ++y)
+            unpackPixels(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, 16, FMT_X8R8G8B8,
+                         &texels[size_t(inGl)][size_t(y) * 16]);
+        texture->unlockRect(0);
+        // What a draw samples is what the lock reads.
+        device->setTexture(0, texture);
+        screenQuad(16);
+        device->setTexture(0, nullptr);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(pixel(x, y), texels[size_t(inGl)][size_t(y) * 16 + size_t(x)] & 0xFFFFFF) << x << "," << y;
+        level->release();
+        texture->release();
+    }
+    EXPECT_EQ(texels[0], texels[1]);
+    EXPECT_EQ(texels[1][4 * 16 + 1] & 0xFFFFFF, pattern[2 * 16 + 3] & 0xFFFFFF);
+    EXPECT_EQ(texels[1][0] & 0xFFFFFF, 0x203040u) << "outside the copied rectangle";
+
+    GfxCubeTexture* cube = nullptr;
+    ASSERT_EQ(device->createCubeTexture(16, 1, USAGE_RENDERTARGET, FMT_X8R8G8B8, POOL_DEFAULT, &cube), GFX_OK);
+    GfxSurface* face = nullptr;
+    cube->getCubeMapSurface(CUBEMAP_FACE_NEGATIVE_Y, 0, &face);
+    ASSERT_EQ(device->copyRects(target, nullptr, 0, face, nullptr), GFX_OK);
+    GfxLockedRect locked;
+    ASSERT_EQ(face->lockRect(locked, nullptr, LOCK_READONLY), GFX_OK);
+    std::vector<uint32_t> faceTexels(256);
+    unpackPixels(static_cast<uint8_t*>(locked.bits), 256, FMT_X8R8G8B8, faceTexels.data());
+    face->unlockRect();
+    for (size_t i = 0; i < 256; ++i)
+        ASSERT_EQ(faceTexels[i] & 0xFFFFFF, pattern[i] & 0xFFFFFF) << i;
+    face->release();
+    cube->release();
+
+    GfxSurface* narrow = nullptr;
+    ASSERT_EQ(device->createRenderTarget(4, 4, FMT_R5G6B5, 0, false, &narrow), GFX_OK);
+    GfxTexture* narrowTexture = nullptr;
+    ASSERT_EQ(device->createTexture(4, 4, 1, 0, FMT_R5G6B5, POOL_MANAGED, &narrowTexture), GFX_OK);
+    GfxSurface* narrowLevel = nullptr;
+    narrowTexture->getSurfaceLevel(0, &narrowLevel);
+    const GfxStats before = device->stats();
+    ASSERT_EQ(device->copyRects(narrow, nullptr, 0, narrowLevel, nullptr), GFX_OK);
+    EXPECT_EQ((device->stats() - before).readBacks, 1u);
+    narrowLevel->release();
+    narrowTexture->release();
+    narrow->release();
+    saved->release();
+    target->release();
+    source->release();
+}
+
+// A lock of a render target reads it whole; its unlock sends back only the
+// rows and columns that changed, so everything else stays as it was drawn.
+TEST_F(GfxDeviceTest, AnUnlockedTargetSendsBackOnlyWhatChanged)
+{
+    std::vector<uint32_t> pattern(32 * 32);
+    for (uint32_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = 0xFF000000u | (i * 40503u * 977u);
+    GfxTexture* source = solidTexture(32, 32, FMT_X8R8G8B8, pattern);
+    device->setTexture(0, source);
+    device->setTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+    screenQuad(32);
+    device->setTexture(0, nullptr);
+
+    GfxSurface* bb = nullptr;
+    device->getBackBuffer(0, &bb);
+    const GfxStats before = device->stats();
+    GfxLockedRect locked;
+    ASSERT_EQ(bb->lockRect(locked, nullptr, 0), GFX_OK);
+    auto put = [&](int x, int y) {
+        const uint32_t white = 0xFFFFFFFFu;
+        packPixels(&white, 1, FMT_X8R8G8B8, static_cast<uint8_t*>(locked.bits) + y * locked.pitch + x * 4);
+    };
+    for (int y = 5; y < 20; ++y)
+        put(7, y); // a column of 15 rows
+    for (int x = 2; x < 30; ++x)
+        put(x, 25); // a row of 28 pixels
+    ASSERT_EQ(bb->unlockRect(), GFX_OK);
+    const GfxStats d = device->stats() - before;
+    EXPECT_EQ(d.readBackPixels, 32u * 32u);
+    EXPECT_EQ(d.uploads, 2u);
+    EXPECT_EQ(d.uploadedBytes, (15u + 28u) * 4u);
+    bb->release();
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool edited = (x == 7 && y >= 5 && y < 20) || (y == 25 && x >= 2 && x < 30);
+            ASSERT_EQ(pixel(x, y), edited ? 0xFFFFFFu : pattern[size_t(y) * 32 + size_t(x)] & 0xFFFFFF) << x << "," << y;
+        }
+    source->release();
+}
+
 TEST_F(GfxDeviceTest, BuffersLockInsideTheirSizeAndDrawsStayInsideThem)
 {
     GfxVertexBuffer* vb = nullptr;

@@ -1,6 +1,7 @@
 // The shipped trainer on the shipped field, as the program flies it: the
 // frame shows the aircraft's shadow on the ground beside it, the shine of
-// its environment with either environment mode, and the second view inset.
+// its environment with either environment mode, and the second view inset,
+// and draws the same frame without the work its extra passes need not repeat.
 
 #include "FlightFixture.h"
 
@@ -12,6 +13,8 @@
 
 #include "aircraft/BodyPart.h"
 #include "aircraft/FlyingModel.h"
+#include "host/gfx/GfxDevice.h"
+#include "platform/Renderer.h"
 #include "widgets/UiTexture.h"
 #include "world/ShadowTextureSet.h"
 
@@ -163,6 +166,60 @@ TEST_F(ShippedTrainer, EnvironmentModesShineOnTheAircraftAndTheSecondViewShowsIt
     tap(KEY_MULTICAM_SIZE);
     EXPECT_EQ(f.scene->multicamSize, 0);
     EXPECT_EQ(settings.singlePilot.multicamSize, 0);
+}
+
+// Each extra pass on its shortcuts (copies of render targets kept in GL, a
+// locked back buffer sending back only its changed pixels, shadow levels
+// kept while the aircraft has not moved) draws the very frame it draws
+// without them, and the shortcuts leave out the work they are for.
+TEST_F(ShippedTrainer, ExtraPassesDrawTheSameFrameWithoutTheirRepeatedWork)
+{
+    struct Case {
+        const char* name;
+        int envMapping, multicamSize;
+    };
+    for (const Case c : {Case{"environment texture", 1, 0}, Case{"environment cube", 2, 0},
+                         Case{"second view", 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        settings.graphics.envMapping = c.envMapping;
+        settings.singlePilot.multicamSize = c.multicamSize;
+        settings.singlePilot.multicamView = CAMERA_CHASE;
+        SinglePilotFlightScreen& f = begin();
+        ASSERT_NE(f.aircraft, nullptr);
+        ShadowTextureSet* shadow = f.aircraft->getPart(0)->shadowSet;
+        ASSERT_NE(shadow, nullptr);
+        GfxDevice* device = renderer->device();
+        device->setPixelsStayInGl(false);
+        shadow->keepUnchangedLevels = false;
+        const GfxStats beforeLongWay = device->stats();
+        const std::vector<std::uint32_t> longWay = frame();
+        const GfxStats longWork = device->stats() - beforeLongWay;
+        device->setPixelsStayInGl(true);
+        shadow->keepUnchangedLevels = true;
+        frame();
+        const GfxStats before = device->stats();
+        const std::vector<std::uint32_t> shortWay = frame();
+        const GfxStats work = device->stats() - before;
+        EXPECT_EQ(shortWay, longWay);
+        EXPECT_GT(longWork.uploadedBytes, 0u) << "the long way sends shadow texels every pass";
+        // frame() reads the back buffer once itself.
+        const std::uint64_t screen = std::uint64_t(SHARED_WIDTH) * SHARED_HEIGHT;
+        if (c.multicamSize == 0) {
+            EXPECT_EQ(work.readBackPixels, screen);
+            EXPECT_EQ(work.uploadedBytes, 0u);
+        } else {
+            // The frame's edges are drawn on the locked back buffer: it is read whole, and
+            // only the two edges go back.
+            EXPECT_EQ(work.readBackPixels, 2 * screen);
+            EXPECT_LE(work.uploadedBytes, std::uint64_t(SHARED_WIDTH + SHARED_HEIGHT) * 4);
+            EXPECT_GT(longWork.uploadedBytes, screen * 4) << "the long way sends the whole frame back";
+        }
+        if (c.envMapping == 1) {
+            EXPECT_EQ(work.copiedPixels, longWork.copiedPixels) << "the environment picture is still copied";
+            EXPECT_GT(longWork.readBackPixels, screen) << "the long way reads it back";
+        }
+        flight.reset();
+    }
 }
 
 class PhotoEnvironment : public FlightTest {};

@@ -1,7 +1,8 @@
 // Projected shadows in the scene pass on a real device: a caster over flat
 // ground darkens the ground on the side away from the sun at every level of
 // detail, none at level -1 or far above, each level is rasterised once per
-// pass, and the receiver batch gathers only what can carry the shadow.
+// pass (kept from the pass before while the caster has not moved), and the
+// receiver batch gathers only what can carry the shadow.
 #include "support/SharedGraphics.h"
 #include "support/TestMeshes.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/gfx/GfxDevice.h"
 #include "host/math/Math.h"
 #include "platform/Mesh.h"
 #include "world/PhysicsBody.h"
@@ -180,13 +182,52 @@ TEST_F(ProjectedShadow, EachLevelIsRasterisedOncePerPassAndTheMarksClearAtTheNex
     EXPECT_EQ(caster->rasterisations, 1);
     const std::vector<std::uint32_t> firstMask = level0.mask();
     EXPECT_TRUE(std::any_of(firstMask.begin(), firstMask.end(), [](std::uint32_t w) { return w != 0; }));
-    // A mask cleared behind the pass's back would stay clear if the level were not drawn again.
-    level0.clearMask();
+    // A caster that turned: the next pass draws its level anew.
+    caster->orientation = {0, 0.7f, 0};
+    caster->updateTransform();
     render();
-    EXPECT_EQ(level0.mask(), firstMask) << "the next pass draws the level again";
+    EXPECT_NE(level0.mask(), firstMask) << "the next pass draws the level again";
     EXPECT_EQ(caster->rasterisations, 2);
     EXPECT_EQ(caster->shadowSet->levelDrawn[0], 1);
     EXPECT_EQ(caster->shadowSet->levelDrawn[1], 0);
+}
+
+// A caster that has not moved since the last pass keeps the texture it drew
+// then: the pass marks the level drawn, sends no texels, and the picture is
+// the one a fresh rasterisation gives.
+TEST_F(ProjectedShadow, AnUnmovedCasterKeepsItsLevelAndThePictureStaysTheSame)
+{
+    Caster* caster = addCaster({0, 2, 0}, 0);
+    GfxDevice* device = renderer->device();
+    caster->shadowSet->keepUnchangedLevels = false;
+    render();
+    const std::vector<std::uint32_t> drawnAnew = picture;
+    caster->shadowSet->keepUnchangedLevels = true;
+    render();
+    const GfxStats before = device->stats();
+    render();
+    const GfxStats kept = device->stats() - before;
+    EXPECT_EQ(caster->shadowSet->levelDrawn[0], 1);
+    EXPECT_EQ(kept.uploadedBytes, 0u) << "the level's texels are already in its texture";
+    EXPECT_EQ(picture, drawnAnew);
+
+    // Turned, the caster's silhouette changes: its level is drawn and sent again.
+    caster->orientation = {0, 0.7f, 0};
+    caster->updateTransform();
+    caster->shadowSet->keepUnchangedLevels = false;
+    render();
+    const std::vector<std::uint32_t> turnedAnew = picture;
+    caster->orientation = {0, 0, 0};
+    caster->updateTransform();
+    render();
+    caster->orientation = {0, 0.7f, 0};
+    caster->updateTransform();
+    caster->shadowSet->keepUnchangedLevels = true;
+    const GfxStats beforeTurn = device->stats();
+    render();
+    EXPECT_EQ((device->stats() - beforeTurn).uploadedBytes, 128u * 128u);
+    EXPECT_EQ(picture, turnedAnew);
+    EXPECT_NE(picture, drawnAnew);
 }
 
 TEST_F(ProjectedShadow, CasterFarAboveTheGroundDrawsNoShadowPass)

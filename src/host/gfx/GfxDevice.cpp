@@ -293,6 +293,9 @@ GfxDevice::~GfxDevice()
     }
     if (bumpProgram_)
         glDeleteProgram(bumpProgram_);
+    countSamples(false);
+    if (sampleQuery_)
+        glDeleteQueries(1, &sampleQuery_);
     if (framebuffer_)
         glDeleteFramebuffers(1, &framebuffer_);
     if (context_->utilityFramebuffer)
@@ -418,6 +421,7 @@ GfxResult GfxDevice::setRenderTarget(GfxSurface* colour, GfxSurface* depth)
         depthStencil_->release();
     depthStencil_ = depth;
     targetDirty_ = true;
+    ++context_->stats.targetSwitches;
     // Setting a target resets the viewport to the whole of it.
     viewport_ = {0, 0, targetWidth(), targetHeight(), 0.0f, 1.0f};
     return GFX_OK;
@@ -495,6 +499,8 @@ GfxResult GfxDevice::clear(uint32_t rectCount, const GfxRect* rects, uint32_t fl
             return;
         glScissor(x0, y0, x1 - x0, y1 - y0);
         glClear(mask);
+        ++context_->stats.clears;
+        context_->stats.clearedPixels += uint64_t(x1 - x0) * uint64_t(y1 - y0);
     };
     if (rectCount == 0 || !rects)
         clearBox(vx0, vy0, vx1, vy1);
@@ -509,6 +515,7 @@ GfxResult GfxDevice::clear(uint32_t rectCount, const GfxRect* rects, uint32_t fl
 
 GfxResult GfxDevice::setTransform(uint32_t state, const Matrix& m)
 {
+    ++context_->stats.stateChanges;
     if (state == TS_WORLD)
         world_ = m;
     else if (state == TS_VIEW)
@@ -539,6 +546,7 @@ GfxResult GfxDevice::getTransform(uint32_t state, Matrix& m) const
 
 GfxResult GfxDevice::setViewport(const GfxViewport& vp)
 {
+    ++context_->stats.stateChanges;
     if (vp.width == 0 || vp.height == 0 || uint64_t(vp.x) + vp.width > targetWidth() ||
         uint64_t(vp.y) + vp.height > targetHeight() || vp.minZ < 0 || vp.maxZ > 1 || vp.minZ > vp.maxZ)
         return GFXERR_INVALIDCALL;
@@ -554,6 +562,7 @@ GfxResult GfxDevice::getViewport(GfxViewport& vp) const
 
 GfxResult GfxDevice::setMaterial(const GfxMaterial& m)
 {
+    ++context_->stats.stateChanges;
     material_ = m;
     materialDirty_ = true;
     return GFX_OK;
@@ -567,6 +576,7 @@ GfxResult GfxDevice::getMaterial(GfxMaterial& m) const
 
 GfxResult GfxDevice::setLight(uint32_t index, const GfxLight& light)
 {
+    ++context_->stats.stateChanges;
     if (light.type < LIGHT_POINT || light.type > LIGHT_DIRECTIONAL)
         return GFXERR_INVALIDCALL;
     lights_[index] = light;
@@ -585,6 +595,7 @@ GfxResult GfxDevice::getLight(uint32_t index, GfxLight& light) const
 
 GfxResult GfxDevice::lightEnable(uint32_t index, bool enable)
 {
+    ++context_->stats.stateChanges;
     // Enabling a light never set gives it the default white directional light.
     if (enable && !lights_.count(index)) {
         GfxLight l;
@@ -608,6 +619,7 @@ GfxResult GfxDevice::getLightEnable(uint32_t index, bool& enable) const
 
 GfxResult GfxDevice::setClipPlane(uint32_t index, const float plane[4])
 {
+    ++context_->stats.stateChanges;
     if (index >= clipPlanes_.size())
         return GFXERR_INVALIDCALL;
     std::copy(plane, plane + 4, clipPlanes_[index].begin());
@@ -625,6 +637,7 @@ GfxResult GfxDevice::getClipPlane(uint32_t index, float plane[4]) const
 
 GfxResult GfxDevice::setRenderState(uint32_t state, uint32_t value)
 {
+    ++context_->stats.stateChanges;
     if (state >= RS_COUNT)
         return GFXERR_INVALIDCALL;
     renderStates_[state] = value;
@@ -646,6 +659,7 @@ GfxResult GfxDevice::getRenderState(uint32_t state, uint32_t& value) const
 
 GfxResult GfxDevice::setTextureStageState(uint32_t stage, uint32_t type, uint32_t value)
 {
+    ++context_->stats.stateChanges;
     if (stage >= MAX_TEXTURE_STAGES || type >= TSS_COUNT)
         return GFXERR_INVALIDCALL;
     stageStates_[stage][type] = value;
@@ -662,6 +676,7 @@ GfxResult GfxDevice::getTextureStageState(uint32_t stage, uint32_t type, uint32_
 
 GfxResult GfxDevice::setTexture(uint32_t stage, GfxBaseTexture* texture)
 {
+    ++context_->stats.stateChanges;
     if (stage >= MAX_TEXTURE_STAGES)
         return GFXERR_INVALIDCALL;
     if (texture)
@@ -738,7 +753,7 @@ GfxResult GfxDevice::createVertexBuffer(uint32_t length, uint32_t, uint32_t fvf,
 {
     if (!vb || length == 0 || length > (256u << 20))
         return GFXERR_INVALIDCALL;
-    *vb = new GfxVertexBuffer(length, fvf);
+    *vb = new GfxVertexBuffer(context_, length, fvf);
     return GFX_OK;
 }
 
@@ -746,7 +761,7 @@ GfxResult GfxDevice::createIndexBuffer(uint32_t length, uint32_t, GfxFormat form
 {
     if (!ib || length == 0 || length > (256u << 20) || (format != FMT_INDEX16 && format != FMT_INDEX32))
         return GFXERR_INVALIDCALL;
-    *ib = new GfxIndexBuffer(length, format);
+    *ib = new GfxIndexBuffer(context_, length, format);
     return GFX_OK;
 }
 
@@ -765,6 +780,7 @@ GfxResult GfxDevice::createRenderTarget(uint32_t width, uint32_t height, GfxForm
     GfxSurface* s = new GfxSurface(context_, GfxSurface::Kind::ColourTarget, d);
     s->glTarget_ = GL_TEXTURE_2D;
     s->ownsGlObject_ = true;
+    context_->stats.textureGlBytes += uint64_t(width) * height * 4;
     glGenTextures(1, &s->glTexture_);
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
@@ -788,6 +804,7 @@ GfxResult GfxDevice::createDepthStencilSurface(uint32_t width, uint32_t height, 
     d.height = height;
     GfxSurface* s = new GfxSurface(context_, GfxSurface::Kind::Depth, d);
     s->ownsGlObject_ = true;
+    context_->stats.textureGlBytes += uint64_t(width) * height * 4;
     glGenRenderbuffers(1, &s->glRenderbuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, s->glRenderbuffer_);
     glRenderbufferStorage(GL_RENDERBUFFER, format == FMT_D24S8 ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
@@ -822,6 +839,26 @@ GfxResult GfxDevice::copyRects(GfxSurface* source, const GfxRect* sourceRects, u
     GfxRect whole{0, 0, int32_t(source->desc_.width), int32_t(source->desc_.height)};
     if (count == 0 || !sourceRects)
         count = 1, sourceRects = &whole;
+    const auto inside = [&](const GfxRect& s, GfxPoint at) {
+        return s.left >= 0 && s.top >= 0 && s.left < s.right && s.top < s.bottom &&
+               s.right <= int32_t(source->desc_.width) && s.bottom <= int32_t(source->desc_.height) && at.x >= 0 &&
+               at.y >= 0 && at.x + (s.right - s.left) <= int32_t(dest->desc_.width) &&
+               at.y + (s.bottom - s.top) <= int32_t(dest->desc_.height);
+    };
+    // Reading a 32-bit target back and sending it again gives GL the same
+    // texels it already has; 16-bit formats lose bits on the way, so they keep it.
+    if (context_->pixelsStayInGl && context_->alive && source->kind_ == GfxSurface::Kind::ColourTarget &&
+        dest->kind_ != GfxSurface::Kind::Memory && formatBytesPerPixel(source->desc_.format) == 4) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const GfxPoint at = destPoints ? destPoints[i] : GfxPoint{sourceRects[i].left, sourceRects[i].top};
+            if (!inside(sourceRects[i], at))
+                return GFXERR_INVALIDCALL;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            copyInGl(source, sourceRects[i], dest,
+                     destPoints ? destPoints[i] : GfxPoint{sourceRects[i].left, sourceRects[i].top});
+        return GFX_OK;
+    }
     GfxLockedRect from, to;
     GfxResult r = source->lockRect(from, nullptr, LOCK_READONLY);
     if (gfxFailed(r))
@@ -835,14 +872,12 @@ GfxResult GfxDevice::copyRects(GfxSurface* source, const GfxRect* sourceRects, u
     for (uint32_t i = 0; i < count; ++i) {
         const GfxRect& s = sourceRects[i];
         const GfxPoint at = destPoints ? destPoints[i] : GfxPoint{s.left, s.top};
-        const bool inside = s.left >= 0 && s.top >= 0 && s.left < s.right && s.top < s.bottom &&
-                            s.right <= int32_t(source->desc_.width) && s.bottom <= int32_t(source->desc_.height) &&
-                            at.x >= 0 && at.y >= 0 && at.x + (s.right - s.left) <= int32_t(dest->desc_.width) &&
-                            at.y + (s.bottom - s.top) <= int32_t(dest->desc_.height);
-        if (!inside) {
+        if (!inside(s, at)) {
             r = GFXERR_INVALIDCALL;
             break;
         }
+        ++context_->stats.copies;
+        context_->stats.copiedPixels += uint64_t(s.right - s.left) * uint64_t(s.bottom - s.top);
         for (int32_t y = s.top; y < s.bottom; ++y)
             std::memcpy(static_cast<uint8_t*>(to.bits) + size_t(at.y + y - s.top) * size_t(to.pitch) + size_t(at.x) * size_t(bpp),
                         static_cast<const uint8_t*>(from.bits) + size_t(y) * size_t(from.pitch) + size_t(s.left) * size_t(bpp),
@@ -851,6 +886,29 @@ GfxResult GfxDevice::copyRects(GfxSurface* source, const GfxRect* sourceRects, u
     source->unlockRect();
     dest->unlockRect();
     return r;
+}
+
+void GfxDevice::copyInGl(GfxSurface* source, const GfxRect& from, GfxSurface* dest, GfxPoint to)
+{
+    ++context_->stats.copies;
+    context_->stats.copiedPixels += uint64_t(from.right - from.left) * uint64_t(from.bottom - from.top);
+    // Both keep their top row at GL's y = 0, so rows copy straight across.
+    GLint previousRead = 0, previousTexture = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, context_->utilityFramebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->glTarget_, source->glTexture_,
+                           GLint(source->level_));
+    const bool cube = dest->glTarget_ != GL_TEXTURE_2D;
+    const GLenum bind = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    glGetIntegerv(cube ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D, &previousTexture);
+    glBindTexture(bind, dest->glTexture_);
+    glCopyTexSubImage2D(dest->glTarget_, GLint(dest->level_), to.x, to.y, from.left, from.top, from.right - from.left,
+                        from.bottom - from.top);
+    glBindTexture(bind, GLuint(previousTexture));
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    if (dest->kind_ == GfxSurface::Kind::TextureLevel)
+        dest->owner_->markGlNewer(dest->face_, dest->level_);
 }
 
 // ---- vertex input -------------------------------------------------------------
@@ -1319,15 +1377,22 @@ void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8
     const uint32_t fvf = fvf_;
     const bool pretransformed = (fvf & FVF_POSITION_MASK) == FVF_XYZRHW;
     const uint32_t n = indexCount(type, primitiveCount);
-    // Indices beyond the vertices given would read outside the caller's memory.
+    // Indices beyond the vertices given would read outside the caller's
+    // memory. Their range, known from the check, spares GL its own search.
+    uint32_t lowest = vertexCount, highest = 0;
     if (indices) {
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t v = indexFormat == FMT_INDEX16 ? static_cast<const uint16_t*>(indices)[i]
                                                           : static_cast<const uint32_t*>(indices)[i];
             if (v >= vertexCount)
                 return;
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
         }
     }
+    ++context_->stats.drawCalls;
+    context_->stats.vertices += n;
+    context_->stats.primitives += primitiveCount;
     bindTarget();
     applyRenderStates();
     applyLights();
@@ -1399,10 +1464,65 @@ void GfxDevice::draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8
     }
     glClientActiveTexture(GL_TEXTURE0);
     if (indices)
-        glDrawElements(glPrimitive(type), GLsizei(n), indexFormat == FMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                       indices);
+        glDrawRangeElements(glPrimitive(type), lowest, highest, GLsizei(n),
+                            indexFormat == FMT_INDEX16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, indices);
     else
         glDrawArrays(glPrimitive(type), 0, GLsizei(n));
+}
+
+// ---- measurement ----------------------------------------------------------------
+
+GfxStats GfxStats::operator-(const GfxStats& e) const
+{
+    GfxStats d;
+    d.drawCalls = drawCalls - e.drawCalls;
+    d.vertices = vertices - e.vertices;
+    d.primitives = primitives - e.primitives;
+    d.stateChanges = stateChanges - e.stateChanges;
+    d.targetSwitches = targetSwitches - e.targetSwitches;
+    d.clears = clears - e.clears;
+    d.clearedPixels = clearedPixels - e.clearedPixels;
+    d.copies = copies - e.copies;
+    d.copiedPixels = copiedPixels - e.copiedPixels;
+    d.readBacks = readBacks - e.readBacks;
+    d.readBackPixels = readBackPixels - e.readBackPixels;
+    d.uploads = uploads - e.uploads;
+    d.uploadedBytes = uploadedBytes - e.uploadedBytes;
+    d.samplesPassed = samplesPassed - e.samplesPassed;
+    d.textureCopyBytes = textureCopyBytes;
+    d.textureGlBytes = textureGlBytes;
+    d.bufferBytes = bufferBytes;
+    return d;
+}
+
+void GfxDevice::setPixelsStayInGl(bool on) { context_->pixelsStayInGl = on; }
+
+GfxStats GfxDevice::stats() const
+{
+    if (countingSamples_) {
+        glEndQuery(GL_SAMPLES_PASSED);
+        GLuint64 samples = 0;
+        glGetQueryObjectui64v(sampleQuery_, GL_QUERY_RESULT, &samples);
+        context_->stats.samplesPassed += samples;
+        glBeginQuery(GL_SAMPLES_PASSED, sampleQuery_);
+    }
+    return context_->stats;
+}
+
+void GfxDevice::countSamples(bool on)
+{
+    if (on == countingSamples_)
+        return;
+    if (on) {
+        if (!sampleQuery_)
+            glGenQueries(1, &sampleQuery_);
+        glBeginQuery(GL_SAMPLES_PASSED, sampleQuery_);
+        countingSamples_ = true;
+        return;
+    }
+    stats();
+    glEndQuery(GL_SAMPLES_PASSED);
+    countingSamples_ = false;
 }
 
 // ---- cursor -------------------------------------------------------------------

@@ -68,6 +68,8 @@ private:
     Kind kind_;
     GfxSurfaceDesc desc_;
     std::vector<uint8_t> memory_; // Memory kind, or the staging copy of a locked target
+    std::vector<uint8_t> fetched_; // a locked target's pixels as GL gave them, to send back only what changed
+    void sendChangedPixels();
     GfxBaseTexture* owner_ = nullptr; // TextureLevel
     uint32_t face_ = 0, level_ = 0;
     uint32_t glTexture_ = 0; // colour targets and texture levels: the texture drawn into
@@ -91,6 +93,9 @@ protected:
                    uint32_t usage, GfxFormat format, GfxPool pool);
     // Sends level `level` of `face` from its CPU copy to GL.
     void upload(uint32_t face, uint32_t level);
+    // GL drew or copied into a level: its CPU copy is fetched before it is next read.
+    void markGlNewer(uint32_t face, uint32_t level) { glNewer_[face * levels_ + level] = 1; }
+    void fetchIfGlNewer(uint32_t face, uint32_t level);
     uint8_t* levelBits(uint32_t face, uint32_t level);
     uint32_t levelPitch(uint32_t level) const;
     uint32_t levelWidth(uint32_t level) const;
@@ -105,6 +110,7 @@ protected:
     uint32_t glName_ = 0;
     std::vector<std::vector<uint8_t>> texels_;    // [face * levels + level]
     std::vector<std::unique_ptr<GfxSurface>> surfaces_; // same order
+    std::vector<uint8_t> glNewer_; // same order
     // The sampler state last sent to GL for this texture, so draws only send changes.
     std::array<uint32_t, 8> samplerState_{};
 };
@@ -145,9 +151,11 @@ public:
     const uint8_t* data() const { return data_.data(); }
 
 protected:
-    explicit GfxBuffer(uint32_t size) : data_(size) {}
+    GfxBuffer(std::shared_ptr<GfxContext> context, uint32_t size);
+    ~GfxBuffer() override;
 
 private:
+    std::shared_ptr<GfxContext> context_;
     std::vector<uint8_t> data_;
     bool locked_ = false;
 };
@@ -158,7 +166,10 @@ public:
 
 private:
     friend class GfxDevice;
-    GfxVertexBuffer(uint32_t size, uint32_t fvf) : GfxBuffer(size), fvf_(fvf) {}
+    GfxVertexBuffer(std::shared_ptr<GfxContext> context, uint32_t size, uint32_t fvf)
+        : GfxBuffer(std::move(context), size), fvf_(fvf)
+    {
+    }
     uint32_t fvf_;
 };
 
@@ -168,7 +179,10 @@ public:
 
 private:
     friend class GfxDevice;
-    GfxIndexBuffer(uint32_t size, GfxFormat format) : GfxBuffer(size), format_(format) {}
+    GfxIndexBuffer(std::shared_ptr<GfxContext> context, uint32_t size, GfxFormat format)
+        : GfxBuffer(std::move(context), size), format_(format)
+    {
+    }
     GfxFormat format_;
 };
 
@@ -213,6 +227,31 @@ struct GfxCursorBitmap {
 
 // The standard arrow pointer, monochrome, 32 x 32.
 GfxCursorBitmap standardArrowCursor();
+
+// What the device has been asked to do since it was made: the benchmarks
+// subtract two readings to see what one render pass costs.
+struct GfxStats {
+    uint64_t drawCalls = 0;
+    uint64_t vertices = 0;     // vertices or indices submitted
+    uint64_t primitives = 0;
+    uint64_t stateChanges = 0; // render, stage, texture, transform, material, light, clip and viewport sets
+    uint64_t targetSwitches = 0;
+    uint64_t clears = 0;
+    uint64_t clearedPixels = 0;
+    uint64_t copies = 0;       // surface to surface
+    uint64_t copiedPixels = 0;
+    uint64_t readBacks = 0;    // pixels fetched from GL into memory (each one waits for the drawing before it)
+    uint64_t readBackPixels = 0;
+    uint64_t uploads = 0;      // texels sent from memory to GL
+    uint64_t uploadedBytes = 0;
+    uint64_t samplesPassed = 0; // only while sample counting is on
+    // What the resources hold now, not summed up: a reading, not a difference.
+    uint64_t textureCopyBytes = 0; // the texels kept in memory for locks
+    uint64_t textureGlBytes = 0;   // what GL keeps of textures and render targets (4 bytes a texel, 4 a depth sample)
+    uint64_t bufferBytes = 0;      // vertex and index buffers
+
+    GfxStats operator-(const GfxStats& earlier) const;
+};
 
 class GfxDevice {
 public:
@@ -272,7 +311,8 @@ public:
     GfxResult createDepthStencilSurface(uint32_t width, uint32_t height, GfxFormat format, uint32_t multiSample,
                                         GfxSurface** surface);
     GfxResult createImageSurface(uint32_t width, uint32_t height, GfxFormat format, GfxSurface** surface);
-    // Copies between surfaces of one format, also from a render target into a texture level.
+    // Copies between surfaces of one format, also from a render target into a
+    // texture level. A 32-bit render target's pixels stay in GL on the way.
     GfxResult copyRects(GfxSurface* source, const GfxRect* sourceRects, uint32_t count, GfxSurface* dest,
                         const GfxPoint* destPoints);
 
@@ -297,6 +337,17 @@ public:
 
     uint32_t adapter() const { return adapter_; }
 
+    // On (the default), copies of 32-bit render targets stay in GL and an
+    // unlocked render target sends back only the pixels that changed. Off,
+    // both go through memory whole, as a lock and an unlock would: tests
+    // compare the two ways.
+    void setPixelsStayInGl(bool on);
+
+    GfxStats stats() const;
+    // Counts the fragments that pass the depth test into stats().samplesPassed.
+    // Reading the count waits for the drawing: for measurements only.
+    void countSamples(bool on);
+
 private:
     friend class GfxSystem;
     GfxDevice(std::shared_ptr<GfxContext> context, Window* window, uint32_t adapter, const GfxPresentParameters& p);
@@ -307,6 +358,7 @@ private:
     void applyLights();
     void applyStages(bool pretransformed);
     bool applyBumpProgram(int stages);
+    void copyInGl(GfxSurface* source, const GfxRect& from, GfxSurface* dest, GfxPoint to);
     bool fogActive(bool pretransformed) const;
     void bindTarget();
     void draw(GfxPrimitiveType type, uint32_t primitiveCount, const uint8_t* vertices, uint32_t stride,
@@ -355,6 +407,8 @@ private:
     void* cursor_ = nullptr; // SDL_Cursor
     bool cursorShown_ = false;
     uint32_t cursorWidth_ = 0, cursorHeight_ = 0;
+    uint32_t sampleQuery_ = 0;
+    mutable bool countingSamples_ = false;
 };
 
 // Pixel packing between 0xAARRGGBB and the colour formats.

@@ -5,7 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "host/gfx/GfxTypes.h"
+#include "host/gfx/GfxDevice.h"
 
 struct SDL_Window;
 
@@ -18,6 +18,8 @@ struct GfxContext {
     bool alive = false;
     // A framebuffer for reading and writing single colour surfaces.
     GLuint utilityFramebuffer = 0;
+    GfxStats stats;
+    bool pixelsStayInGl = true;
 };
 
 struct GlPixelFormat {

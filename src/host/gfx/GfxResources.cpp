@@ -181,6 +181,8 @@ GfxSurface::GfxSurface(std::shared_ptr<GfxContext> context, Kind kind, const Gfx
 
 GfxSurface::~GfxSurface()
 {
+    if (context_ && ownsGlObject_)
+        context_->stats.textureGlBytes -= uint64_t(desc_.width) * desc_.height * 4;
     if (context_ && context_->alive && ownsGlObject_) {
         if (glTexture_)
             glDeleteTextures(1, &glTexture_);
@@ -214,24 +216,33 @@ GfxResult GfxSurface::lockRect(GfxLockedRect& locked, const GfxRect* rect, uint3
         base = memory_.data();
         break;
     case Kind::TextureLevel:
+        owner_->fetchIfGlNewer(face_, level_);
         base = owner_->levelBits(face_, level_);
         pitch = int32_t(owner_->levelPitch(level_));
         break;
     case Kind::ColourTarget: {
         if (!context_->alive)
             return GFXERR_DEVICELOST;
-        // Rows come back in memory order, which is already top row first.
-        std::vector<uint32_t> argb(size_t(desc_.width) * desc_.height);
+        // Rows come back in memory order, which is already top row first;
+        // 0xAARRGGBB words are the 32-bit formats' own layout.
+        const size_t pixels = size_t(desc_.width) * desc_.height;
+        std::vector<uint32_t> argb(bpp == 4 ? 0 : pixels);
+        memory_.resize(pixels * size_t(bpp));
         GLint previous = 0;
         glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, context_->utilityFramebuffer);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, glTarget_, glTexture_, GLint(level_));
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, GLsizei(desc_.width), GLsizei(desc_.height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        glReadPixels(0, 0, GLsizei(desc_.width), GLsizei(desc_.height), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     bpp == 4 ? static_cast<void*>(memory_.data()) : argb.data());
+        ++context_->stats.readBacks;
+        context_->stats.readBackPixels += pixels;
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
-        memory_.resize(argb.size() * size_t(bpp));
-        packPixels(argb.data(), uint32_t(argb.size()), desc_.format, memory_.data());
+        if (bpp != 4)
+            packPixels(argb.data(), uint32_t(pixels), desc_.format, memory_.data());
+        if (!(flags & LOCK_READONLY))
+            fetched_ = memory_;
         base = memory_.data();
         break;
     }
@@ -255,18 +266,64 @@ GfxResult GfxSurface::unlockRect()
     if (kind_ == Kind::TextureLevel) {
         owner_->upload(face_, level_);
     } else if (kind_ == Kind::ColourTarget && context_->alive) {
-        std::vector<uint32_t> argb(size_t(desc_.width) * desc_.height);
-        unpackPixels(memory_.data(), uint32_t(argb.size()), desc_.format, argb.data());
-        const GLenum bindTarget = glTarget_ == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
-        GLint previous = 0;
-        glGetIntegerv(bindTarget == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_CUBE_MAP, &previous);
-        glBindTexture(bindTarget, glTexture_);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(glTarget_, GLint(level_), 0, 0, GLsizei(desc_.width), GLsizei(desc_.height), GL_BGRA,
-                        GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
-        glBindTexture(bindTarget, GLuint(previous));
+        sendChangedPixels();
     }
     return GFX_OK;
+}
+
+void GfxSurface::sendChangedPixels()
+{
+    // A page that drew a frame of lines on the back buffer changed a few rows
+    // and columns of it: the rest is what GL holds already. Rows that changed
+    // in the same columns go back as one rectangle. A 16-bit target goes back
+    // whole, as each of its pixels lost bits on the way out.
+    const uint32_t bpp = uint32_t(formatBytesPerPixel(desc_.format));
+    const size_t pitch = size_t(desc_.width) * bpp;
+    struct Band {
+        uint32_t x0, x1, top, bottom;
+    };
+    std::vector<Band> bands;
+    if (bpp != 4 || !context_->pixelsStayInGl) {
+        bands.push_back({0, desc_.width, 0, desc_.height});
+    } else {
+        for (uint32_t y = 0; y < desc_.height; ++y) {
+            const uint8_t* now = memory_.data() + y * pitch;
+            const uint8_t* was = fetched_.data() + y * pitch;
+            if (std::memcmp(now, was, pitch) == 0)
+                continue;
+            size_t first = 0, last = pitch;
+            while (now[first] == was[first])
+                ++first;
+            while (now[last - 1] == was[last - 1])
+                --last;
+            const uint32_t x0 = uint32_t(first / bpp), x1 = uint32_t((last + bpp - 1) / bpp);
+            if (!bands.empty() && bands.back().bottom == y && bands.back().x0 == x0 && bands.back().x1 == x1)
+                bands.back().bottom = y + 1;
+            else
+                bands.push_back({x0, x1, y, y + 1});
+        }
+    }
+    fetched_.clear();
+    if (bands.empty())
+        return;
+    const GLenum bindTarget = glTarget_ == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
+    GLint previous = 0;
+    glGetIntegerv(bindTarget == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_CUBE_MAP, &previous);
+    glBindTexture(bindTarget, glTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::vector<uint32_t> argb;
+    for (const Band& band : bands) {
+        const uint32_t width = band.x1 - band.x0, height = band.bottom - band.top;
+        argb.resize(size_t(width) * height);
+        for (uint32_t y = 0; y < height; ++y)
+            unpackPixels(memory_.data() + (band.top + y) * pitch + size_t(band.x0) * bpp, width, desc_.format,
+                         argb.data() + size_t(y) * width);
+        glTexSubImage2D(glTarget_, GLint(level_), GLint(band.x0), GLint(band.top), GLsizei(width), GLsizei(height),
+                        GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb.data());
+        ++context_->stats.uploads;
+        context_->stats.uploadedBytes += argb.size() * 4;
+    }
+    glBindTexture(bindTarget, GLuint(previous));
 }
 
 // ---- textures ---------------------------------------------------------------
@@ -280,6 +337,11 @@ GfxBaseTexture::GfxBaseTexture(std::shared_ptr<GfxContext> context, uint32_t wid
 
 GfxBaseTexture::~GfxBaseTexture()
 {
+    for (uint32_t face = 0; face < texels_.size() / std::max(1u, levels_); ++face)
+        for (uint32_t level = 0; level < levels_; ++level) {
+            context_->stats.textureCopyBytes -= texels_[face * levels_ + level].size();
+            context_->stats.textureGlBytes -= uint64_t(levelWidth(level)) * levelHeight(level) * 4;
+        }
     surfaces_.clear();
     if (context_ && context_->alive && glName_)
         glDeleteTextures(1, &glName_);
@@ -328,6 +390,9 @@ void GfxBaseTexture::createStorage()
             s->glTarget_ = faceTarget;
             s->setContainer(this);
             texels_.emplace_back(renderTarget ? 0 : d.size);
+            glNewer_.push_back(0);
+            context_->stats.textureCopyBytes += texels_.back().size();
+            context_->stats.textureGlBytes += uint64_t(d.width) * d.height * 4;
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glTexImage2D(faceTarget, GLint(level), pf.internalFormat, GLsizei(d.width), GLsizei(d.height), 0, pf.format,
                          pf.type, renderTarget ? nullptr : texels_.back().data());
@@ -353,6 +418,28 @@ void GfxBaseTexture::upload(uint32_t face, uint32_t level)
                     GLsizei(levelWidth(level)), GLsizei(levelHeight(level)), pf.format, pf.type,
                     texels_[face * levels_ + level].data());
     glBindTexture(target, GLuint(previous));
+    ++context_->stats.uploads;
+    context_->stats.uploadedBytes += texels_[face * levels_ + level].size();
+}
+
+void GfxBaseTexture::fetchIfGlNewer(uint32_t face, uint32_t level)
+{
+    const uint32_t i = face * levels_ + level;
+    if (!glNewer_[i] || !context_->alive || texels_[i].empty())
+        return;
+    glNewer_[i] = 0;
+    const bool cube = type() == RTYPE_CUBETEXTURE;
+    GlPixelFormat pf{};
+    glPixelFormat(format_, pf);
+    GLint previous = 0;
+    glGetIntegerv(cube ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, glName_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D, GLint(level), pf.format, pf.type,
+                  texels_[i].data());
+    glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, GLuint(previous));
+    ++context_->stats.readBacks;
+    context_->stats.readBackPixels += uint64_t(levelWidth(level)) * levelHeight(level);
 }
 
 GfxResult GfxTexture::getLevelDesc(uint32_t level, GfxSurfaceDesc& desc) const
@@ -419,6 +506,13 @@ GfxResult GfxCubeTexture::unlockRect(GfxCubeFace face, uint32_t level)
 }
 
 // ---- buffers ----------------------------------------------------------------
+
+GfxBuffer::GfxBuffer(std::shared_ptr<GfxContext> context, uint32_t size) : context_(std::move(context)), data_(size)
+{
+    context_->stats.bufferBytes += size;
+}
+
+GfxBuffer::~GfxBuffer() { context_->stats.bufferBytes -= data_.size(); }
 
 GfxResult GfxBuffer::lock(uint32_t offset, uint32_t size, uint8_t** data, uint32_t)
 {
