@@ -1,6 +1,7 @@
 #include "shell/Screen.h"
 
 #include "host/window/WindowEvents.h"
+#include "shell/EndRequests.h"
 #include "shell/Globals.h"
 #include "shell/Startup.h"
 
@@ -63,6 +64,7 @@ int Screen::run()
     int32_t presented = 0;
     auto stillRunning = [this] { return !done && !quitRequested && appActive; };
     while (!done) {
+        endIfAsked();
         if (quitRequested)
             break;
         WindowEvent event;

@@ -1,0 +1,128 @@
+// The shipped simulator ended the ways a desktop ends programs, at the moments
+// a user meets: its X server killed (a logout, a crashed display server, a
+// remote display that drops), or SIGTERM, SIGHUP or SIGINT. Every time the
+// process is gone within two seconds, the settings file is whole and holds
+// this run's values, and the next start is not refused by the one-copy lock.
+#include "simulator_session.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+namespace vx::test {
+namespace {
+
+enum class Moment { MAIN_MENU, LOADING_FLIGHT, IN_FLIGHT, OPTION_PAGE, EXIT_PICTURE };
+enum class Ending { DISPLAY_LOST, TERMINATED, HUNG_UP, INTERRUPTED };
+
+const char* momentName(Moment m)
+{
+    const char* names[] = {"MainMenu", "LoadingFlight", "InFlight", "OptionPage", "ExitPicture"};
+    return names[int(m)];
+}
+
+const char* endingName(Ending e)
+{
+    const char* names[] = {"DisplayLost", "Terminated", "HungUp", "Interrupted"};
+    return names[int(e)];
+}
+
+int signalOf(Ending e) { return e == Ending::TERMINATED ? SIGTERM : e == Ending::HUNG_UP ? SIGHUP : SIGINT; }
+
+constexpr auto END_DEADLINE = 2s;
+constexpr const char* DISPLAY_LOST_LINE = "volantrix: the connection to the display was lost\n";
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+::testing::AssertionResult reached(SimulatorSession& run, Moment moment)
+{
+    bool ok = true;
+    switch (moment) {
+    case Moment::MAIN_MENU:
+        break;
+    case Moment::LOADING_FLIGHT:
+        ok = run.clickOnePilot();
+        break;
+    case Moment::IN_FLIGHT:
+        ok = run.clickOnePilot() && run.waitForFlight();
+        break;
+    case Moment::OPTION_PAGE:
+        ok = run.clickOnePilot() && run.waitForFlight() && run.openPauseMenu();
+        if (ok) {
+            run.clickThumb(4);
+            ok = run.waitForPage();
+        }
+        break;
+    case Moment::EXIT_PICTURE:
+        run.clickMainMenuExit();
+        ok = run.waitForExitPicture();
+        break;
+    }
+    if (ok)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the screen was not reached; the program said:\n" << run.said();
+}
+
+class EndingTheSimulator : public ::testing::TestWithParam<std::tuple<Moment, Ending>> {};
+
+TEST_P(EndingTheSimulator, GoneWithTheSettingsSavedAndTheLockFree)
+{
+    const auto [moment, ending] = GetParam();
+    auto server = std::make_unique<PrivateXServer>();
+    ASSERT_FALSE(server->display().empty()) << "Xvfb could not be started";
+    SimulatorSession run(std::string("ending_") + momentName(moment) + endingName(ending));
+    run.seedSettings();
+    ASSERT_TRUE(run.start(server->display())) << run.said();
+    ASSERT_TRUE(reached(run, moment));
+
+    if (ending == Ending::DISPLAY_LOST) {
+        // The test's own connection goes first: Xlib would end the test too.
+        run.client.reset();
+        server->kill();
+    }
+    else
+        run.program->signal(signalOf(ending));
+    const std::optional<int> status = run.program->waitForEnd(END_DEADLINE);
+    ASSERT_TRUE(status) << "still running " << END_DEADLINE.count() << " s later; it said:\n" << run.said();
+
+    const std::string said = run.said();
+    if (ending == Ending::DISPLAY_LOST) {
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+        EXPECT_EQ(occurrences(said, DISPLAY_LOST_LINE), 1u) << said;
+    } else {
+        // Ended as by the signal itself, so whoever started it knows why.
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signalOf(ending)) << "wait status " << *status;
+        EXPECT_EQ(said, "");
+    }
+    EXPECT_TRUE(run.savedSettingsAreThisRuns());
+
+    // The next start opens its main menu: the lock went with the process.
+    PrivateXServer next;
+    ASSERT_FALSE(next.display().empty());
+    ASSERT_TRUE(run.start(next.display())) << run.said();
+    run.program->signal(SIGTERM);
+    EXPECT_TRUE(run.program->waitForEnd(END_DEADLINE));
+    EXPECT_EQ(run.said().find("already running"), std::string::npos) << run.said();
+    run.client.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, EndingTheSimulator,
+                         ::testing::Combine(::testing::Values(Moment::MAIN_MENU, Moment::LOADING_FLIGHT,
+                                                              Moment::IN_FLIGHT, Moment::OPTION_PAGE,
+                                                              Moment::EXIT_PICTURE),
+                                            ::testing::Values(Ending::DISPLAY_LOST, Ending::TERMINATED,
+                                                              Ending::HUNG_UP, Ending::INTERRUPTED)),
+                         [](const auto& info) {
+                             return std::string(momentName(std::get<0>(info.param))) +
+                                    endingName(std::get<1>(info.param));
+                         });
+
+} // namespace
+} // namespace vx::test
