@@ -28,6 +28,10 @@ const char* endingName(Ending e)
     return names[int(e)];
 }
 
+// Names in the test list rather than bytes.
+void PrintTo(Moment m, std::ostream* out) { *out << momentName(m); }
+void PrintTo(Ending e, std::ostream* out) { *out << endingName(e); }
+
 int signalOf(Ending e) { return e == Ending::TERMINATED ? SIGTERM : e == Ending::HUNG_UP ? SIGHUP : SIGINT; }
 
 constexpr auto END_DEADLINE = 2s;
@@ -43,31 +47,25 @@ size_t occurrences(const std::string& text, const std::string& part)
 
 ::testing::AssertionResult reached(SimulatorSession& run, Moment moment)
 {
-    bool ok = true;
-    switch (moment) {
-    case Moment::MAIN_MENU:
-        break;
-    case Moment::LOADING_FLIGHT:
-        ok = run.clickOnePilot();
-        break;
-    case Moment::IN_FLIGHT:
-        ok = run.clickOnePilot() && run.waitForFlight();
-        break;
-    case Moment::OPTION_PAGE:
-        ok = run.clickOnePilot() && run.waitForFlight() && run.openPauseMenu();
-        if (ok) {
-            run.clickThumb(4);
-            ok = run.waitForPage();
-        }
-        break;
-    case Moment::EXIT_PICTURE:
-        run.clickMainMenuExit();
-        ok = run.waitForExitPicture();
-        break;
+    const char* missed = nullptr;
+    auto step = [&](bool ok, const char* what) {
+        if (!ok && !missed)
+            missed = what;
+        return ok && !missed;
+    };
+    const bool flying = moment != Moment::LOADING_FLIGHT && moment != Moment::IN_FLIGHT && moment != Moment::OPTION_PAGE
+                            ? false
+                            : step(run.clickOnePilot(), "the loading screen") &&
+                                  (moment == Moment::LOADING_FLIGHT || step(run.waitForFlight(), "a flight frame"));
+    if (moment == Moment::OPTION_PAGE && flying && step(run.openPauseMenu(), "the pause menu")) {
+        step(run.openPage(4), "the wind page");
     }
-    if (ok)
+    if (moment == Moment::EXIT_PICTURE) {
+        step(run.openExitPicture(), "the exit picture");
+    }
+    if (!missed)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the screen was not reached; the program said:\n" << run.said();
+    return ::testing::AssertionFailure() << missed << " did not show; the program said:\n" << run.said();
 }
 
 class EndingTheSimulator : public ::testing::TestWithParam<std::tuple<Moment, Ending>> {};

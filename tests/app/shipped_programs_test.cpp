@@ -31,8 +31,7 @@ TEST(ShippedSimulator, FliesOpensEveryPauseMenuPageAndQuits)
     for (int thumb = 1; thumb <= 8; ++thumb) {
         SCOPED_TRACE(thumb);
         ASSERT_TRUE(run.openPauseMenu()) << run.said();
-        run.clickThumb(thumb);
-        ASSERT_TRUE(run.waitForPage()) << "the page did not open";
+        ASSERT_TRUE(run.openPage(thumb)) << "the page did not open";
         // Escape leaves the page and the pause menu: back in the flight (the
         // aircraft page loads it afresh).
         ASSERT_TRUE(run.client->pressKeyUntil(
@@ -41,10 +40,8 @@ TEST(ShippedSimulator, FliesOpensEveryPauseMenuPageAndQuits)
     }
 
     ASSERT_TRUE(run.openPauseMenu());
-    run.clickPauseExit();
-    ASSERT_TRUE(run.waitForScreen([&](const ScreenImage& s) { return resembles(s, run.menuPicture, 0.55); }));
-    run.clickMainMenuExit();
-    ASSERT_TRUE(run.waitForExitPicture());
+    ASSERT_TRUE(run.leaveFlight());
+    ASSERT_TRUE(run.openExitPicture());
     const std::optional<int> status = run.program->waitForEnd(START_DEADLINE);
     EXPECT_TRUE(endedNormally(status)) << "wait status " << status.value_or(-1);
     EXPECT_EQ(run.said(), "");

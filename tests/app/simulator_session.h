@@ -80,6 +80,18 @@ bool resembles(const ScreenImage& screen, const Picture& picture, double share)
     return alike >= int(share * double(a.size()));
 }
 
+// The share of pixels that differ clearly between two captures of one size.
+inline double changedShare(const ScreenImage& a, const ScreenImage& b)
+{
+    if (a.rgb.size() != b.rgb.size() || a.rgb.empty())
+        return 1.0;
+    size_t changed = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+        changed += std::abs(a.rgb[i] - b.rgb[i]) + std::abs(a.rgb[i + 1] - b.rgb[i + 1]) +
+                       std::abs(a.rgb[i + 2] - b.rgb[i + 2]) > 60;
+    return double(changed) / double(a.rgb.size() / 3);
+}
+
 // The share of pixels for which `test` (r, g, b) holds, in a rectangle given
 // in fractions of the screen.
 template <typename Test>
@@ -103,15 +115,36 @@ inline bool blackPixel(int r, int g, int b) { return r < 16 && g < 16 && b < 16;
 // The loading screen: black but for the small loading picture in the middle.
 inline bool loadingScreen(const ScreenImage& s) { return s.width > 0 && shareOf(s, blackPixel) > 0.8; }
 
-// A flight frame of the chase view: sky above, ground below, and in the
-// middle, where the camera keeps the aircraft, pixels that are neither.
+// The share of sharp pixels (a large step to the pixels two to the right and
+// two below) in a rectangle given in fractions of the screen.
+inline double sharpShare(const ScreenImage& s, float x0, float y0, float x1, float y1)
+{
+    long sharp = 0, all = 0;
+    for (int y = int(y0 * float(s.height)); y < int(y1 * float(s.height)) && y + 2 < s.height; ++y)
+        for (int x = int(x0 * float(s.width)); x < int(x1 * float(s.width)) && x + 2 < s.width; ++x) {
+            int c[3], right[3], below[3];
+            s.pixel(x, y, c[0], c[1], c[2]);
+            s.pixel(x + 2, y, right[0], right[1], right[2]);
+            s.pixel(x, y + 2, below[0], below[1], below[2]);
+            int step = 0;
+            for (int i = 0; i < 3; ++i)
+                step += std::abs(c[i] - right[i]) + std::abs(c[i] - below[i]);
+            sharp += step > 120;
+            ++all;
+        }
+    return all ? double(sharp) / double(all) : 0.0;
+}
+
+// A flight frame of the stand-zoom view, which keeps the aircraft in the
+// middle of the screen: sky and ground, and in the middle the sharp outline
+// of the aircraft against them, far sharper than beside it.
 inline bool flightFrame(const ScreenImage& s)
 {
-    if (s.width == 0)
+    if (s.width == 0 || shareOf(s, skyPixel) < 0.05 || shareOf(s, groundPixel) < 0.05)
         return false;
-    auto neither = [](int r, int g, int b) { return !skyPixel(r, g, b) && !groundPixel(r, g, b); };
-    return shareOf(s, skyPixel) > 0.05 && shareOf(s, groundPixel) > 0.05 &&
-           shareOf(s, neither, 0.35f, 0.3f, 0.65f, 0.7f) > 0.002;
+    const double middle = sharpShare(s, 0.42f, 0.42f, 0.58f, 0.58f);
+    return middle > 0.01 && middle > 4 * sharpShare(s, 0.05f, 0.42f, 0.21f, 0.58f) &&
+           middle > 4 * sharpShare(s, 0.79f, 0.42f, 0.95f, 0.58f);
 }
 
 class SimulatorSession {
@@ -123,8 +156,8 @@ public:
             loadImageFile((fs::path(VOLANTRIX_CONTENT_DIR) / "pics" / file).string(), *picture);
     }
 
-    // Settings as a returning user has them: no first-use wizard, the chase
-    // view, no stored window geometry, and the marker volume.
+    // Settings as a returning user has them: no first-use wizard, the
+    // stand-zoom view, no stored window geometry, and the marker volume.
     void seedSettings()
     {
         RegistryStore store;
@@ -132,7 +165,7 @@ public:
         Settings stored;
         stored.general.firstUse = false;
         stored.sound.soundFxVolume = MARKER_FX_VOLUME;
-        stored.singlePilot.view = 2;
+        stored.singlePilot.view = 1;
         stored.saveSettings(store);
     }
 
@@ -145,7 +178,7 @@ public:
             !program->start({builtProgram("volantrix").string()}, home.environment(display), home.output()))
             return false;
         window = client->waitForWindow("Volantrix", START_DEADLINE);
-        return window && waitForScreen([this](const ScreenImage& s) { return resembles(s, menuPicture, 0.55); });
+        return window && waitForScreen([this](const ScreenImage& s) { return showsMainMenu(s); });
     }
 
     ScreenImage capture() { return client->capture(window); }
@@ -161,14 +194,13 @@ public:
     // From the main menu into a flight: the loading screen shows first.
     bool clickOnePilot()
     {
-        client->click(window, 0.4043f, 0.279f);
-        return waitForScreen(loadingScreen);
+        return client->clickUntil(window, 0.4043f, 0.279f, [this] { return loadingScreen(capture()); }, START_DEADLINE);
     }
 
     bool waitForFlight() { return waitForScreen(flightFrame); }
 
-    // Escape held until the pause menu shows; its frame once the thumbs have
-    // settled, with the mouse away from every control.
+    // Escape held until the pause menu shows; its frame once the thumbs are in
+    // place and nothing moves, with the mouse away from every control.
     bool openPauseMenu()
     {
         client->focus(window);
@@ -179,28 +211,51 @@ public:
         return waitUntil(
             [&] {
                 ScreenImage now = capture();
-                const bool settled = previous.width > 0 && now.rgb == previous.rgb;
+                const bool settled = thumbsShown(now) && now.rgb == previous.rgb;
                 previous = std::move(now);
                 if (settled)
                     pauseMenu = previous;
                 return settled;
             },
-            START_DEADLINE);
+            START_DEADLINE, 300ms);
     }
 
-    // Thumb 1 to 9 of the pause menu's row.
-    void clickThumb(int thumb) { client->click(window, 0.028f + float(thumb - 1) * 0.108f + 0.04f, 0.05f); }
-
-    // A page opened from the pause menu: the screen is no longer the pause menu.
-    bool waitForPage()
+    // The thumbs cover the top row of the backdrop.
+    bool thumbsShown(const ScreenImage& s)
     {
-        client->moveTo(window, 0.5f, 0.7f);
-        return waitForScreen([this](const ScreenImage& s) { return s.width > 0 && !resembles(s, pauseMenu, 0.9); });
+        const BlockMeans a = blockMeans(s), b = blockMeans(pausePicture);
+        int covered = 0;
+        for (int column = 0; column < GRID_COLUMNS; ++column)
+            covered += std::abs(a[column][0] - b[column][0]) + std::abs(a[column][1] - b[column][1]) +
+                           std::abs(a[column][2] - b[column][2]) > 30;
+        return s.width > 0 && covered >= GRID_COLUMNS / 2;
     }
 
-    void clickPauseExit() { client->click(window, 0.6f, 0.3625f); }
-    void clickMainMenuExit() { client->click(window, 0.5957f, 0.741f); }
-    bool waitForExitPicture() { return waitForScreen([this](const ScreenImage& s) { return resembles(s, exitPicture, 0.9); }); }
+    // Thumb 1 to 9 of the pause menu's row. The menu ignores clicks while
+    // its thumbs slide in, so the click is repeated until the page shows.
+    bool openPage(int thumb)
+    {
+        return client->clickUntil(window, 0.028f + float(thumb - 1) * 0.108f + 0.04f, 0.05f,
+                                  [this] { return showsPage(capture()); }, START_DEADLINE);
+    }
+
+    // A page opened from the pause menu: a good part of the screen is no
+    // longer the pause menu (the pages keep its backdrop and thumbs).
+    bool showsPage(const ScreenImage& s) { return s.width > 0 && changedShare(s, pauseMenu) > 0.05; }
+
+    bool showsMainMenu(const ScreenImage& s) { return resembles(s, menuPicture, 0.55); }
+    bool showsExitPicture(const ScreenImage& s) { return resembles(s, exitPicture, 0.9); }
+
+    // The pause menu's Exit button: the flight ends and the main menu shows.
+    bool leaveFlight()
+    {
+        return client->clickUntil(window, 0.6f, 0.3625f, [this] { return showsMainMenu(capture()); }, START_DEADLINE);
+    }
+
+    bool openExitPicture()
+    {
+        return client->clickUntil(window, 0.5957f, 0.741f, [this] { return showsExitPicture(capture()); }, START_DEADLINE);
+    }
 
     // The settings file as saved: whole, of this version, and of this run
     // (the marker, and the window size the run chose for want of a stored one).

@@ -42,8 +42,9 @@ using Clock = std::chrono::steady_clock;
 // Generous: the machine may be busy with other tests and sanitizers.
 inline constexpr std::chrono::seconds START_DEADLINE{120};
 
-// Polls `condition` until it holds or the deadline passes.
-inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+// Polls `condition` every `interval` until it holds or the deadline passes.
+inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline,
+                      std::chrono::milliseconds interval = std::chrono::milliseconds(20))
 {
     const auto end = Clock::now() + deadline;
     for (;;) {
@@ -51,7 +52,7 @@ inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milli
             return true;
         if (Clock::now() >= end)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(interval);
     }
 }
 
@@ -274,6 +275,20 @@ public:
         XSync(display_, False);
     }
 
+    // Clicks there until `answered` holds, each time giving the program a
+    // second to answer: a screen may ignore clicks for a while (an animation).
+    bool clickUntil(::Window window, float fx, float fy, const std::function<bool()>& answered,
+                    std::chrono::milliseconds deadline)
+    {
+        const auto end = Clock::now() + deadline;
+        while (Clock::now() < end) {
+            click(window, fx, fy);
+            if (waitUntil(answered, std::chrono::seconds(1)))
+                return true;
+        }
+        return false;
+    }
+
     void moveTo(::Window window, float fx, float fy)
     {
         XWindowAttributes a;
@@ -286,18 +301,24 @@ public:
         XSync(display_, False);
     }
 
-    // Holds a key (an X keysym such as XK_Escape) down until `released`
-    // holds or the deadline passes: the program reads the keyboard once a
-    // frame, so a press and release between two frames is never seen.
-    bool pressKeyUntil(KeySym symbol, const std::function<bool()>& released, std::chrono::milliseconds deadline)
+    // Presses a key (an X keysym such as XK_Escape) until `answered` holds.
+    // The program reads the keyboard once a frame and takes a key that was
+    // already down when a screen started as old, so the key is held until
+    // the answer or for a while, released, and pressed again if none came.
+    bool pressKeyUntil(KeySym symbol, const std::function<bool()>& answered, std::chrono::milliseconds deadline)
     {
         const KeyCode code = XKeysymToKeycode(display_, symbol);
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XSync(display_, False);
-        const bool seen = waitUntil(released, deadline);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        XSync(display_, False);
-        return seen;
+        const auto end = Clock::now() + deadline;
+        while (Clock::now() < end) {
+            XTestFakeKeyEvent(display_, code, True, CurrentTime);
+            XSync(display_, False);
+            const bool seen = waitUntil(answered, std::chrono::milliseconds(1500));
+            XTestFakeKeyEvent(display_, code, False, CurrentTime);
+            XSync(display_, False);
+            if (seen || waitUntil(answered, std::chrono::milliseconds(1500)))
+                return true;
+        }
+        return false;
     }
 
     // Gives the window the keyboard focus (no window manager does it here).
