@@ -14,7 +14,8 @@ namespace vx::test {
 namespace {
 
 enum class Moment { MAIN_MENU, LOADING_FLIGHT, IN_FLIGHT, OPTION_PAGE, EXIT_PICTURE };
-enum class Ending { DISPLAY_LOST, TERMINATED, HUNG_UP, INTERRUPTED };
+// TERMINATED_TWICE: a second SIGTERM at once, while the first one's save may run.
+enum class Ending { DISPLAY_LOST, TERMINATED, TERMINATED_TWICE, HUNG_UP, INTERRUPTED };
 
 const char* momentName(Moment m)
 {
@@ -24,7 +25,7 @@ const char* momentName(Moment m)
 
 const char* endingName(Ending e)
 {
-    const char* names[] = {"DisplayLost", "Terminated", "HungUp", "Interrupted"};
+    const char* names[] = {"DisplayLost", "Terminated", "TerminatedTwice", "HungUp", "Interrupted"};
     return names[int(e)];
 }
 
@@ -32,7 +33,17 @@ const char* endingName(Ending e)
 void PrintTo(Moment m, std::ostream* out) { *out << momentName(m); }
 void PrintTo(Ending e, std::ostream* out) { *out << endingName(e); }
 
-int signalOf(Ending e) { return e == Ending::TERMINATED ? SIGTERM : e == Ending::HUNG_UP ? SIGHUP : SIGINT; }
+int signalOf(Ending e)
+{
+    switch (e) {
+    case Ending::HUNG_UP:
+        return SIGHUP;
+    case Ending::INTERRUPTED:
+        return SIGINT;
+    default:
+        return SIGTERM;
+    }
+}
 
 constexpr auto END_DEADLINE = 2s;
 constexpr const char* DISPLAY_LOST_LINE = "volantrix: the connection to the display was lost\n";
@@ -87,6 +98,8 @@ TEST_P(EndingTheSimulator, GoneWithTheSettingsSavedAndTheLockFree)
     }
     else
         run.program->signal(signalOf(ending));
+    if (ending == Ending::TERMINATED_TWICE)
+        run.program->signal(SIGTERM);
     const std::optional<int> status = run.program->waitForEnd(END_DEADLINE);
     ASSERT_TRUE(status) << "still running " << END_DEADLINE.count() << " s later; it said:\n" << run.said();
 
@@ -116,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Moments, EndingTheSimulator,
                                                               Moment::IN_FLIGHT, Moment::OPTION_PAGE,
                                                               Moment::EXIT_PICTURE),
                                             ::testing::Values(Ending::DISPLAY_LOST, Ending::TERMINATED,
-                                                              Ending::HUNG_UP, Ending::INTERRUPTED)),
+                                                              Ending::TERMINATED_TWICE, Ending::HUNG_UP,
+                                                              Ending::INTERRUPTED)),
                          [](const auto& info) {
                              return std::string(momentName(std::get<0>(info.param))) +
                                     endingName(std::get<1>(info.param));

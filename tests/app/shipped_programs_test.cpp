@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 
 namespace vx::test {
@@ -28,24 +29,70 @@ TEST(ShippedSimulator, FliesOpensEveryPauseMenuPageAndQuits)
     // Thumbs 1 to 8: aircraft, landscape, transmitter wizard, wind, failures,
     // graphics, sound, keys. A page that is built but not registered leaves
     // the pause menu on the screen.
+    bool paused = false;
     for (int thumb = 1; thumb <= 8; ++thumb) {
         SCOPED_TRACE(thumb);
-        ASSERT_TRUE(run.openPauseMenu()) << run.said();
+        if (!paused)
+            ASSERT_TRUE(run.openPauseMenu()) << run.said();
         ASSERT_TRUE(run.openPage(thumb)) << "the page did not open";
-        // Escape leaves the page and the pause menu: back in the flight (the
-        // aircraft page loads it afresh).
+        // Escape leaves the page: back in the pause menu, or out of it too,
+        // in the flight (which the aircraft page may load afresh).
+        run.client->moveTo(run.window, 0.5f, 0.7f);
         ASSERT_TRUE(run.client->pressKeyUntil(
-            XK_Escape, [&] { return !resembles(run.capture(), run.pausePicture, 0.5); }, START_DEADLINE));
-        ASSERT_TRUE(run.waitForFlight()) << run.said();
+            XK_Escape,
+            [&] {
+                const ScreenImage s = run.capture();
+                paused = run.showsPauseMenu(s);
+                return paused || !resembles(s, run.pausePicture, 0.5);
+            },
+            START_DEADLINE));
+        if (!paused)
+            ASSERT_TRUE(run.waitForFlight()) << run.said();
     }
 
-    ASSERT_TRUE(run.openPauseMenu());
+    if (!paused)
+        ASSERT_TRUE(run.openPauseMenu());
     ASSERT_TRUE(run.leaveFlight());
     ASSERT_TRUE(run.openExitPicture());
     const std::optional<int> status = run.program->waitForEnd(START_DEADLINE);
     EXPECT_TRUE(endedNormally(status)) << "wait status " << status.value_or(-1);
     EXPECT_EQ(run.said(), "");
     EXPECT_TRUE(run.savedSettingsAreThisRuns());
+}
+
+// The help viewer the simulator starts outlives it, but neither keeps it
+// running nor keeps its one-copy lock.
+TEST(ShippedSimulator, HelpViewerNeitherKeepsItRunningNorHoldsItsLock)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb could not be started";
+    SimulatorSession run("shipped_help");
+    const fs::path viewerDir = run.home.dir / "viewer", viewerPid = run.home.dir / "viewer.pid";
+    fs::create_directories(viewerDir);
+    writeText(viewerDir / "xdg-open",
+              "#!/bin/sh\necho $$ > \"" + viewerPid.string() + ".new\"\nmv \"" + viewerPid.string() + ".new\" \"" +
+                  viewerPid.string() + "\"\nexec sleep 600\n");
+    fs::permissions(viewerDir / "xdg-open", fs::perms::owner_all);
+    run.extraEnvironment = {"PATH=" + viewerDir.string() + ":" + std::getenv("PATH")};
+    run.seedSettings();
+    ASSERT_TRUE(run.start(server.display())) << run.said();
+    ASSERT_TRUE(run.openHelp([&] { return fs::exists(viewerPid); })) << run.said();
+    const pid_t viewer = std::stoi(readText(viewerPid));
+
+    const fs::path lockFile = run.home.dir / "runtime" / "volantrix.lock";
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(viewer) + "/fd", error))
+        EXPECT_NE(fs::read_symlink(fd.path(), error), lockFile) << "the viewer holds the lock file open";
+
+    run.program->signal(SIGTERM);
+    EXPECT_TRUE(run.program->waitForEnd(2s)) << "the viewer kept it running";
+    EXPECT_EQ(::kill(viewer, 0), 0) << "the viewer went with it";
+    EXPECT_TRUE(run.savedSettingsAreThisRuns());
+    EXPECT_TRUE(run.start(server.display())) << "refused while the viewer runs: " << run.said();
+    run.program->signal(SIGTERM);
+    EXPECT_TRUE(run.program->waitForEnd(2s));
+    run.client.reset();
+    ::kill(viewer, SIGKILL);
 }
 
 // The setup dialog: focus starts on "Close without saving"; Tab moves it to

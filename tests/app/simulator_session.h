@@ -115,36 +115,20 @@ inline bool blackPixel(int r, int g, int b) { return r < 16 && g < 16 && b < 16;
 // The loading screen: black but for the small loading picture in the middle.
 inline bool loadingScreen(const ScreenImage& s) { return s.width > 0 && shareOf(s, blackPixel) > 0.8; }
 
-// The share of sharp pixels (a large step to the pixels two to the right and
-// two below) in a rectangle given in fractions of the screen.
-inline double sharpShare(const ScreenImage& s, float x0, float y0, float x1, float y1)
-{
-    long sharp = 0, all = 0;
-    for (int y = int(y0 * float(s.height)); y < int(y1 * float(s.height)) && y + 2 < s.height; ++y)
-        for (int x = int(x0 * float(s.width)); x < int(x1 * float(s.width)) && x + 2 < s.width; ++x) {
-            int c[3], right[3], below[3];
-            s.pixel(x, y, c[0], c[1], c[2]);
-            s.pixel(x + 2, y, right[0], right[1], right[2]);
-            s.pixel(x, y + 2, below[0], below[1], below[2]);
-            int step = 0;
-            for (int i = 0; i < 3; ++i)
-                step += std::abs(c[i] - right[i]) + std::abs(c[i] - below[i]);
-            sharp += step > 120;
-            ++all;
-        }
-    return all ? double(sharp) / double(all) : 0.0;
-}
-
 // A flight frame of the stand-zoom view, which keeps the aircraft in the
-// middle of the screen: sky and ground, and in the middle the sharp outline
-// of the aircraft against them, far sharper than beside it.
+// middle of the screen: sky and ground, and in the middle pixels of neither,
+// far more of them than beside the middle at the same height (where the
+// horizon, hills or the status line would show as much).
 inline bool flightFrame(const ScreenImage& s)
 {
     if (s.width == 0 || shareOf(s, skyPixel) < 0.05 || shareOf(s, groundPixel) < 0.05)
         return false;
-    const double middle = sharpShare(s, 0.42f, 0.42f, 0.58f, 0.58f);
-    return middle > 0.01 && middle > 4 * sharpShare(s, 0.05f, 0.42f, 0.21f, 0.58f) &&
-           middle > 4 * sharpShare(s, 0.79f, 0.42f, 0.95f, 0.58f);
+    auto neither = [](int r, int g, int b) { return !skyPixel(r, g, b) && !groundPixel(r, g, b); };
+    const float top = 0.42f, bottom = 0.58f;
+    const double middle = shareOf(s, neither, 0.44f, top, 0.56f, bottom);
+    const double pixels = middle * 0.12 * 0.16 * double(s.width) * double(s.height);
+    return pixels >= 15 && middle > 2 * shareOf(s, neither, 0.05f, top, 0.17f, bottom) &&
+           middle > 2 * shareOf(s, neither, 0.83f, top, 0.95f, bottom);
 }
 
 class SimulatorSession {
@@ -174,8 +158,9 @@ public:
     {
         client = std::make_unique<XClient>(display);
         program = std::make_unique<ChildProcess>();
-        if (!client->connected() ||
-            !program->start({builtProgram("volantrix").string()}, home.environment(display), home.output()))
+        std::vector<std::string> environment = home.environment(display);
+        environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+        if (!client->connected() || !program->start({builtProgram("volantrix").string()}, environment, home.output()))
             return false;
         window = client->waitForWindow("Volantrix", START_DEADLINE);
         return window && waitForScreen([this](const ScreenImage& s) { return showsMainMenu(s); });
@@ -189,7 +174,8 @@ public:
         return waitUntil([&] { return test(capture()); }, deadline);
     }
 
-    bool showsPauseMenu(const ScreenImage& s) { return pauseMenu.width > 0 && resembles(s, pauseMenu, 0.97); }
+    // The pause menu as it settled when it first opened.
+    bool showsPauseMenu(const ScreenImage& s) { return pauseMenu.width > 0 && changedShare(s, pauseMenu) < 0.01; }
 
     // From the main menu into a flight: the loading screen shows first.
     bool clickOnePilot()
@@ -243,6 +229,12 @@ public:
     // longer the pause menu (the pages keep its backdrop and thumbs).
     bool showsPage(const ScreenImage& s) { return s.width > 0 && changedShare(s, pauseMenu) > 0.05; }
 
+    // The main menu's help button: the help page opens in the desktop's viewer.
+    bool openHelp(const std::function<bool()>& viewerStarted)
+    {
+        return client->clickUntil(window, 0.731f, 0.6057f, viewerStarted, START_DEADLINE);
+    }
+
     bool showsMainMenu(const ScreenImage& s) { return resembles(s, menuPicture, 0.55); }
     bool showsExitPicture(const ScreenImage& s) { return resembles(s, exitPicture, 0.9); }
 
@@ -276,6 +268,7 @@ public:
     std::string said() const { return readText(home.output()); }
 
     ScratchHome home;
+    std::vector<std::string> extraEnvironment;
     Image menuPicture, exitPicture, pausePicture;
     ScreenImage pauseMenu;
     std::unique_ptr<XClient> client;

@@ -385,7 +385,7 @@ struct ScratchHome {
                 "VOLANTRIX_SETTINGS=" + settings().string(),
                 "SDL_VIDEODRIVER",
                 "ALSOFT_DRIVERS=null",
-                "LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string()};
+                "LSAN_OPTIONS=print_suppressions=0:suppressions=" + (dir / "lsan.supp").string()};
     }
     fs::path dir;
 };
