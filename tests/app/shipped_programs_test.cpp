@@ -29,11 +29,9 @@ TEST(ShippedSimulator, FliesOpensEveryPauseMenuPageAndQuits)
     // Thumbs 1 to 8: aircraft, landscape, transmitter wizard, wind, failures,
     // graphics, sound, keys. A page that is built but not registered leaves
     // the pause menu on the screen.
-    bool paused = false;
     for (int thumb = 1; thumb <= 8; ++thumb) {
         SCOPED_TRACE(thumb);
-        if (!paused)
-            ASSERT_TRUE(run.openPauseMenu()) << run.said();
+        ASSERT_TRUE(run.openPauseMenu()) << run.said();
         ASSERT_TRUE(run.openPage(thumb)) << "the page did not open";
         // Escape leaves the page: back in the pause menu, or out of it too,
         // in the flight (which the aircraft page may load afresh).
@@ -42,16 +40,11 @@ TEST(ShippedSimulator, FliesOpensEveryPauseMenuPageAndQuits)
             XK_Escape,
             [&] {
                 const ScreenImage s = run.capture();
-                paused = run.showsPauseMenu(s);
-                return paused || !resembles(s, run.pausePicture, 0.5);
+                return run.showsPauseMenu(s) || !resembles(s, run.pausePicture, 0.5);
             },
             START_DEADLINE));
-        if (!paused)
-            ASSERT_TRUE(run.waitForFlight()) << run.said();
     }
-
-    if (!paused)
-        ASSERT_TRUE(run.openPauseMenu());
+    ASSERT_TRUE(run.openPauseMenu());
     ASSERT_TRUE(run.leaveFlight());
     ASSERT_TRUE(run.openExitPicture());
     const std::optional<int> status = run.program->waitForEnd(START_DEADLINE);

@@ -185,23 +185,29 @@ public:
 
     bool waitForFlight() { return waitForScreen(flightFrame); }
 
-    // Escape held until the pause menu shows; its frame once the thumbs are in
-    // place and nothing moves, with the mouse away from every control.
+    // Into the pause menu from a flight, or from a pause menu still on the
+    // screen: its frame once the thumbs are in place and nothing moves, with
+    // the mouse away from every control. Escape is pressed only while a
+    // flight shows, so a menu that is sliding away is never toggled back.
     bool openPauseMenu()
     {
         client->focus(window);
         client->moveTo(window, 0.5f, 0.7f);
-        if (!client->pressKeyUntil(XK_Escape, [this] { return resembles(capture(), pausePicture, 0.5); }, START_DEADLINE))
-            return false;
         ScreenImage previous;
         return waitUntil(
             [&] {
                 ScreenImage now = capture();
-                const bool settled = thumbsShown(now) && now.rgb == previous.rgb;
-                previous = std::move(now);
-                if (settled)
-                    pauseMenu = previous;
-                return settled;
+                if (resembles(now, pausePicture, 0.5)) {
+                    const bool settled = thumbsShown(now) && now.rgb == previous.rgb;
+                    previous = std::move(now);
+                    if (settled)
+                        pauseMenu = previous;
+                    return settled;
+                }
+                previous = ScreenImage();
+                if (now.width > 0 && !loadingScreen(now))
+                    client->pressKeyUntil(XK_Escape, [this] { return resembles(capture(), pausePicture, 0.5); }, 1500ms);
+                return false;
             },
             START_DEADLINE, 300ms);
     }
