@@ -260,9 +260,6 @@ int failStart()
     deleteDevices();
     closeMainWindow();
     releaseRunLock();
-    // Asked to end while starting: nothing of this run is worth keeping yet.
-    if (int signal = terminationSignal())
-        endBySignal(signal);
     return 1;
 }
 
@@ -284,9 +281,11 @@ std::string findInstallDir(const std::string& storedInstallDir, const std::strin
     return std::string();
 }
 
-int runSimulator(const StartupConfig& config)
+namespace {
+
+// The run between the signal handlers' installation and their removal.
+int runWithHandlers(const StartupConfig& config)
 {
-    catchTerminationSignals();
     resetProcessState();
     const bool sameVersion = settings.loadSettings();
     reportSettingsFile(registryStore(), !sameVersion && registryStore().fileState() == RegistryFile::READ);
@@ -375,6 +374,17 @@ int runSimulator(const StartupConfig& config)
     closeMainWindow();
     releaseRunLock();
     return 0;
+}
+
+} // namespace
+
+int runSimulator(const StartupConfig& config)
+{
+    catchTerminationSignals();
+    const int result = runWithHandlers(config);
+    // A signal that came while the run ended anyway (or failed to start) ends the process as it would have.
+    stopCatchingTerminationSignals();
+    return result;
 }
 
 void endIfAsked()

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ public:
         if (pid_ == 0) {
             ::close(ready[0]);
             ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             // Its notes on the display numbers it probed are of no interest.
             const int quiet = ::open("/dev/null", O_WRONLY);
             if (quiet >= 0)

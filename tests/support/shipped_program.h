@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,8 +91,10 @@ public:
             }
             if (!folder.empty() && ::chdir(folder.c_str()) != 0)
                 ::_exit(126);
-            // A new process group: a signal meant for the program never reaches the test.
+            // A new process group: a signal meant for the program never reaches
+            // the test. Whatever ends the test (a time-out) ends the program too.
             ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             std::vector<char*> args;
             for (const std::string& a : argv)
                 args.push_back(const_cast<char*>(a.c_str()));

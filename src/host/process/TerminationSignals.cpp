@@ -79,6 +79,19 @@ void catchTerminationSignals()
         ::sigaction(s, &action, nullptr);
 }
 
+void stopCatchingTerminationSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int s : CAUGHT)
+        ::sigaction(s, &action, nullptr);
+    if (const int signal = pendingSignal) {
+        pendingSignal = 0;
+        endBySignal(signal);
+    }
+}
+
 int terminationSignal() { return pendingSignal; }
 
 void endBySignal(int signal)

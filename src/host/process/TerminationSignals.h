@@ -15,6 +15,10 @@ namespace vx {
 // would turn them into a close request, which shows the exit picture).
 void catchTerminationSignals();
 
+// Gives the signals their default actions again; a signal that arrived
+// meanwhile then ends the process.
+void stopCatchingTerminationSignals();
+
 // The first termination signal that arrived, 0 when none did.
 int terminationSignal();
 
