@@ -162,7 +162,13 @@ struct ScreenImage {
 // program's window, reads it back and gives it synthetic input.
 class XClient {
 public:
-    explicit XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+    explicit XClient(const std::string& display) : display_(XOpenDisplay(display.c_str()))
+    {
+        // The program's windows come and go between two requests about them
+        // (start-up opens and closes some); a request on a gone window fails
+        // and is answered as "no window", never by ending the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
     ~XClient()
