@@ -10,6 +10,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <sstream>
+
 namespace vx::test {
 namespace {
 
@@ -121,6 +123,70 @@ TEST_P(EndingTheSimulator, GoneWithTheSettingsSavedAndTheLockFree)
     run.program->signal(SIGTERM);
     EXPECT_TRUE(run.program->waitForEnd(END_DEADLINE));
     EXPECT_EQ(run.said().find("already running"), std::string::npos) << run.said();
+    run.client.reset();
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const std::string stat = readText(entry.path() / "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char state;
+        pid_t ppid = 0;
+        fields >> state >> ppid;
+        if (ppid == parent && state != 'Z')
+            children.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return children;
+}
+
+bool ended(pid_t pid)
+{
+    const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.substr(close + 2, 1) == "Z";
+}
+
+// A game controller chosen but not attached: start-up asks Abort, Retry or
+// Ignore in a message box, which the window system's helper process shows
+// while the program waits for its answer. A termination request then ends
+// both; start-up never finished, so nothing is saved.
+TEST(EndingTheSimulatorInAMessageBox, GoneWithItsHelper)
+{
+    PrivateXServer server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb could not be started";
+    SimulatorSession run("ending_message_box");
+    run.seedSettings(6);
+    const std::string seeded = readText(run.home.settings());
+    ASSERT_TRUE(run.launch(server.display()));
+    // The box shows as a window of its own beside the main window.
+    std::vector<pid_t> helpers;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            helpers = childrenOf(run.program->pid());
+            return !helpers.empty() && run.client->shownWindows() >= 2;
+        },
+        START_DEADLINE))
+        << "no message box showed (the X server's fonts missing?); it said:\n" << run.said();
+
+    run.program->signal(SIGTERM);
+    const std::optional<int> status = run.program->waitForEnd(END_DEADLINE);
+    ASSERT_TRUE(status) << "still waiting for the box; it said:\n" << run.said();
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+    for (pid_t helper : helpers)
+        EXPECT_TRUE(waitUntil([&] { return ended(helper); }, END_DEADLINE)) << "the helper outlived it";
+    EXPECT_EQ(readText(run.home.settings()), seeded);
+
+    run.seedSettings();
+    ASSERT_TRUE(run.start(server.display())) << run.said();
+    run.program->signal(SIGTERM);
+    EXPECT_TRUE(run.program->waitForEnd(END_DEADLINE));
     run.client.reset();
 }
 

@@ -141,8 +141,9 @@ public:
     }
 
     // Settings as a returning user has them: no first-use wizard, the
-    // stand-zoom view, no stored window geometry, and the marker volume.
-    void seedSettings()
+    // stand-zoom view, no stored window geometry, and the marker volume;
+    // `controller` the chosen one.
+    void seedSettings(int controller = 0)
     {
         RegistryStore store;
         store.load(home.settings().string());
@@ -150,17 +151,24 @@ public:
         stored.general.firstUse = false;
         stored.sound.soundFxVolume = MARKER_FX_VOLUME;
         stored.singlePilot.view = 1;
+        stored.singlePilot.controller = controller;
         stored.saveSettings(store);
     }
 
-    // Starts the program on `display` and waits for its main menu.
-    bool start(const std::string& display)
+    // Starts the program on `display`.
+    bool launch(const std::string& display)
     {
         client = std::make_unique<XClient>(display);
         program = std::make_unique<ChildProcess>();
         std::vector<std::string> environment = home.environment(display);
         environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-        if (!client->connected() || !program->start({builtProgram("volantrix").string()}, environment, home.output()))
+        return client->connected() && program->start({builtProgram("volantrix").string()}, environment, home.output());
+    }
+
+    // Starts the program on `display` and waits for its main menu.
+    bool start(const std::string& display)
+    {
+        if (!launch(display))
             return false;
         window = client->waitForWindow("Volantrix", START_DEADLINE);
         return window && waitForScreen([this](const ScreenImage& s) { return showsMainMenu(s); });

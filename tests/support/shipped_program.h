@@ -186,7 +186,27 @@ public:
     // The mapped top-level window of that title, 0 when none is shown.
     ::Window findWindow(const std::string& title)
     {
-        return findBelow(DefaultRootWindow(display_), title, 3);
+        std::vector<::Window> found;
+        collect(DefaultRootWindow(display_), title, 3, found);
+        return found.empty() ? 0 : found.front();
+    }
+
+    // How many top-level windows are shown (mapped, with a size).
+    int shownWindows()
+    {
+        ::Window root, up, *children = nullptr;
+        unsigned count = 0;
+        int shown = 0;
+        if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &up, &children, &count))
+            return 0;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            shown += XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable && a.width > 1 &&
+                     a.height > 1;
+        }
+        if (children)
+            XFree(children);
+        return shown;
     }
 
     // Waits until a window of that title is mapped and has a size.
@@ -286,29 +306,27 @@ public:
     }
 
 private:
-    ::Window findBelow(::Window parent, const std::string& title, int depth)
+    void collect(::Window parent, const std::string& title, int depth, std::vector<::Window>& found)
     {
         ::Window root, up, *children = nullptr;
         unsigned count = 0;
         if (!XQueryTree(display_, parent, &root, &up, &children, &count))
-            return 0;
-        ::Window found = 0;
-        for (unsigned i = 0; i < count && !found; ++i) {
+            return;
+        for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes a;
             if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable)
                 continue;
             char* name = nullptr;
             if (XFetchName(display_, children[i], &name) && name) {
                 if (title == name && a.width > 1 && a.height > 1)
-                    found = children[i];
+                    found.push_back(children[i]);
                 XFree(name);
             }
-            if (!found && depth > 1)
-                found = findBelow(children[i], title, depth - 1);
+            if (depth > 1)
+                collect(children[i], title, depth - 1, found);
         }
         if (children)
             XFree(children);
-        return found;
     }
 
     Display* display_;
