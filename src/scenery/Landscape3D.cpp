@@ -26,6 +26,7 @@
 #include "scenery/Tree.h"
 #include "scenery/WaterSurface.h"
 #include "scenery/Windmill.h"
+#include "shell/EndRequests.h"
 #include "shell/Globals.h"
 #include "widgets/UiTexture.h"
 #include "world/GroundModel.h"
@@ -384,6 +385,8 @@ ObjectSectionResult readObjectSection(std::istream& in, SceneBase& scene, const 
     const std::string terrainDir = subfolder(landscapeDir, "terrain");
     std::string word;
     while (readWord(in, word)) {
+        // The blocks load meshes and textures for a while: an end request is not kept waiting.
+        endIfAsked();
         if (word == "//") {
             skipLine(in);
             continue;

@@ -17,6 +17,7 @@
 #include "screens/MenuScreen.h"
 #include "screens/PauseMenuScreen.h"
 #include "shell/ControllerInput.h"
+#include "shell/EndRequests.h"
 #include "shell/Globals.h"
 #include "shell/KeyAction.h"
 #include "shell/KeyActionState.h"
@@ -79,10 +80,14 @@ int FlightScreen::load()
     landscapeFailed = aircraftFailed = false;
     if (int r = FlightScreenBase::load())
         return r;
+    // Loading runs no frames, so it looks for an end request between its stages.
+    endIfAsked();
     if (int r = loadLandscape())
         return r;
+    endIfAsked();
     if (int r = loadAircraft())
         return r;
+    endIfAsked();
 
     statusLine = new Button("", 0, 0.95f, 1.0f, 0.05f, graphicsDevice, blackTexture, inputDevices);
     transmitterIcon = new AnimatedImage(0.1f, 0.85f, 0.075f, 0.1f, graphicsDevice, transmitterTexture, inputDevices);

@@ -2,6 +2,7 @@
 
 #include "host/process/Process.h"
 #include "host/window/WindowEvents.h"
+#include "shell/EndRequests.h"
 #include "shell/Globals.h"
 #include "shell/Startup.h"
 
@@ -64,6 +65,7 @@ int Screen::run()
     int32_t presented = 0;
     auto stillRunning = [this] { return !done && !quitRequested && appActive; };
     while (!done) {
+        endIfAsked();
         if (quitRequested)
             break;
         WindowEvent event;

@@ -3,8 +3,10 @@
 #include "host/clock/Clock.h"
 #include "host/errors/ErrorNames.h"
 #include "host/files/Files.h"
+#include "host/process/TerminationSignals.h"
 #include "host/random/Random.h"
 #include "host/registry/RegistryStore.h"
+#include "host/window/DisplayLoss.h"
 #include "host/window/InstanceLock.h"
 #include "host/window/MessageBox.h"
 #include "host/window/Window.h"
@@ -14,6 +16,7 @@
 #include "platform/SoundBuffer.h"
 #include "platform/SoundDevice.h"
 #include "shell/ContentLists.h"
+#include "shell/EndRequests.h"
 #include "shell/Globals.h"
 #include "shell/InputDevices.h"
 #include "shell/Language.h"
@@ -32,7 +35,11 @@ namespace {
 
 constexpr int MINIMUM_WIDTH = 480, MINIMUM_HEIGHT = 360;
 
-std::unique_ptr<Window> ownedWindow;
+// Closed on the way out, never by a static destructor: exit() from anywhere
+// (a library giving up) would run one on a display that may be gone.
+Window* ownedWindow = nullptr;
+// The lock of this run once it is held, for the ends that leave from inside a screen.
+InstanceLock* runLock = nullptr;
 
 // The stored "Sound" while a missing sound device holds it off for this run.
 bool soundSetupFailed = false;
@@ -209,9 +216,61 @@ bool openMainWindow(int x, int y, int w, int h)
     window.width = w;
     window.height = h;
     window.resizable = settings.general.windowed;
-    ownedWindow = Window::create(window);
-    mainWindow = ownedWindow.get();
+    ownedWindow = Window::create(window).release();
+    mainWindow = ownedWindow;
     return mainWindow != nullptr;
+}
+
+void closeMainWindow()
+{
+    delete ownedWindow;
+    ownedWindow = nullptr;
+    mainWindow = nullptr;
+}
+
+// A minimised window has no rectangle worth keeping.
+void storeWindowGeometry()
+{
+    if (!settings.general.windowed || !mainWindow || mainWindow->isMinimised())
+        return;
+    int x, y, w, h;
+    mainWindow->geometry(x, y, w, h);
+    if (w > 0 && h > 0) {
+        GeneralSettings& g = settings.general;
+        g.windowX = x;
+        g.windowY = y;
+        g.windowW = w;
+        g.windowH = h;
+    }
+}
+
+// What every end of a run stores, from whichever screen it leaves: the
+// settings in memory. Needs no display.
+void storeRunSettings()
+{
+    settings.general.installDir = installDir;
+    // Sound was off only because no device answered this time.
+    if (soundSetupFailed)
+        settings.sound.enabled = storedSound;
+    // A store that refused to save from the start has said so already.
+    if (!settings.saveSettings() && registryStore().writable())
+        std::fprintf(stderr, "volantrix: the settings could not be saved to %s: %s\n", registryStore().filePath().c_str(),
+                     registryStore().lastError().c_str());
+}
+
+void releaseRunLock()
+{
+    if (runLock)
+        runLock->release();
+    runLock = nullptr;
+}
+
+// Runs inside the window system's report of the lost connection: nothing here may call it.
+void endWithoutDisplay()
+{
+    storeRunSettings();
+    releaseRunLock();
+    std::fprintf(stderr, "volantrix: the connection to the display was lost\n");
 }
 
 void resetProcessState()
@@ -239,8 +298,8 @@ int failStart()
 {
     releaseStartupResources();
     deleteDevices();
-    ownedWindow.reset();
-    mainWindow = nullptr;
+    closeMainWindow();
+    releaseRunLock();
     return 1;
 }
 
@@ -262,7 +321,10 @@ std::string findInstallDir(const std::string& storedInstallDir, const std::strin
     return std::string();
 }
 
-int runSimulator(const StartupConfig& config)
+namespace {
+
+// The run between the signal handlers' installation and their removal.
+int runWithHandlers(const StartupConfig& config)
 {
     resetProcessState();
     const bool sameVersion = settings.loadSettings();
@@ -299,6 +361,8 @@ int runSimulator(const StartupConfig& config)
         releaseStartupResources();
         return lock.heldElsewhere() ? 0 : 1;
     }
+    runLock = &lock;
+    onDisplayLost(endWithoutDisplay);
 
     if (!Window::videoAvailable()) {
         std::fprintf(stderr, "volantrix: no display found; the simulator needs a graphical desktop session\n");
@@ -338,34 +402,43 @@ int runSimulator(const StartupConfig& config)
         showText(textBuffer, MESSAGE_ERROR);
         return failStart();
     }
+    // A request from outside to end skips the exit picture.
+    endIfAsked();
     quitRequested = 0;
     appActive = 1;
     runScreen(config.exitScreen);
 
-    settings.general.installDir = installDir;
     releaseStartupResources();
     deleteDevices();
-    // A minimised window has no rectangle worth keeping.
-    if (settings.general.windowed && !mainWindow->isMinimised()) {
-        int x, y, w, h;
-        mainWindow->geometry(x, y, w, h);
-        if (w > 0 && h > 0) {
-            g.windowX = x;
-            g.windowY = y;
-            g.windowW = w;
-            g.windowH = h;
-        }
-    }
-    // Sound was off only because no device answered this time.
-    if (soundSetupFailed)
-        settings.sound.enabled = storedSound;
-    // A store that refused to save from the start has said so already.
-    if (!settings.saveSettings() && registryStore().writable())
-        std::fprintf(stderr, "volantrix: the settings could not be saved to %s: %s\n", registryStore().filePath().c_str(),
-                     registryStore().lastError().c_str());
-    ownedWindow.reset();
-    mainWindow = nullptr;
+    storeWindowGeometry();
+    storeRunSettings();
+    closeMainWindow();
+    releaseRunLock();
     return 0;
+}
+
+} // namespace
+
+int runSimulator(const StartupConfig& config)
+{
+    catchTerminationSignals();
+    const int result = runWithHandlers(config);
+    // A signal that came while the run ended anyway (or failed to start) ends the process as it would have.
+    stopCatchingTerminationSignals();
+    return result;
+}
+
+void endIfAsked()
+{
+    checkDisplayConnection(mainWindow);
+    const int signal = terminationSignal();
+    if (!signal || !runLock)
+        return;
+    // Straight out, from whatever screen runs: unwinding the screens could load a flight again first.
+    storeWindowGeometry();
+    storeRunSettings();
+    releaseRunLock();
+    endBySignal(signal);
 }
 
 // ---- Devices ---------------------------------------------------------------

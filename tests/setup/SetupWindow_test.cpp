@@ -11,6 +11,7 @@
 #include "shell/Settings.h"
 
 #include "support/file_text.h"
+#include "support/private_x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -31,46 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::readText;
-
-// An X server of its own; its display number once it accepts clients.
-class XServer {
-public:
-    XServer()
-    {
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        // Xvfb writes the number when it is ready; nothing when it cannot start.
-        std::string number;
-        char c;
-        while (::read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(ready[0]);
-        if (!number.empty())
-            display_ = ":" + number;
-    }
-    ~XServer()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // Failures the child reports through its exit status.
 enum ChildFailure {
@@ -179,7 +140,7 @@ protected:
             fs::remove_all(dir);
     }
 
-    XServer server;
+    test::PrivateXServer server{1024, 768};
     fs::path dir, file;
 };
 

@@ -1,5 +1,6 @@
 #include "host/window/MessageBox.h"
 
+#include "host/process/TerminationSignals.h"
 #include "host/window/Window.h"
 
 #include <SDL.h>
@@ -63,7 +64,11 @@ int showMessageBox(Window* owner, const MessageBoxRequest& request)
     data.numbuttons = threeButtons ? 3 : 1;
     data.buttons = threeButtons ? ari : ok;
     int answer = 0;
-    if (SDL_ShowMessageBox(&data, &answer) != 0 || answer < 0)
+    // SDL shows the box from a forked helper and waits for it.
+    watchForegroundHelper(true);
+    const int shown = SDL_ShowMessageBox(&data, &answer);
+    watchForegroundHelper(false);
+    if (shown != 0 || answer < 0)
         return toStandardError(request);
     return answer;
 }

@@ -1,5 +1,7 @@
 #include "host/window/WindowEvents.h"
 
+#include "host/process/TerminationSignals.h"
+
 #include <SDL.h>
 
 namespace vx {
@@ -62,13 +64,13 @@ bool SystemEventSource::poll(WindowEvent& event)
 
 bool SystemEventSource::wait(WindowEvent& event)
 {
+    // In slices: a termination signal does not wake the window system's wait.
+    constexpr int WAIT_SLICE_MS = 100;
     SDL_Event e;
-    for (;;) {
-        if (!SDL_WaitEvent(&e))
-            return false;
-        if (translate(e, event))
+    while (!terminationSignal())
+        if (SDL_WaitEventTimeout(&e, WAIT_SLICE_MS) && translate(e, event))
             return true;
-    }
+    return false;
 }
 
 bool ScriptedEventSource::poll(WindowEvent& event)

@@ -28,7 +28,8 @@ public:
     virtual ~EventSource() = default;
     // Takes the next message without waiting; false when there is none.
     virtual bool poll(WindowEvent& event) = 0;
-    // Waits for the next message; false when waiting failed.
+    // Waits for the next message; false when waiting failed or the program
+    // was asked to end.
     virtual bool wait(WindowEvent& event) = 0;
 };
 
