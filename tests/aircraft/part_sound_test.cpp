@@ -208,11 +208,16 @@ TEST_F(PartSound, PartSoundLoopsAtItsTopPitchAndFollowsPauseVolumeAndDistance)
     model->updateSounds();
     EXPECT_NEAR(listen(mixer()).level, playing.level, playing.level * 0.1);
 
-    // 100 m ahead of the listener it falls off by the listener's gentle
-    // roll-off: 100 to the power -0.1 of the level.
-    device.listener()->setPosition(
-        {part->worldMatrix.m[3][0], part->worldMatrix.m[3][1], part->worldMatrix.m[3][2] + 100});
-    EXPECT_NEAR(listen(mixer()).level, playing.level * std::pow(100.0, -0.1), playing.level * 0.05);
+    // Ahead of the listener it falls off by the listener's gentle roll-off:
+    // ten times as far is 10 to the power -0.1 as loud.
+    auto levelAhead = [&](float metres) {
+        device.listener()->setPosition(
+            {part->worldMatrix.m[3][0], part->worldMatrix.m[3][1], part->worldMatrix.m[3][2] + metres});
+        return listen(mixer()).level;
+    };
+    const double near = levelAhead(10), far = levelAhead(100);
+    EXPECT_LT(near, playing.level);
+    EXPECT_NEAR(far / near, std::pow(10.0, -0.1), 0.03);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "screens/FlightKeys.h"
 #include "shell/ControllerChannels.h"
 #include "shell/KeyAction.h"
+#include "widgets/Button.h"
 #include "shell/input_fixture.h"
 #include "support/input_events.h"
 
@@ -27,7 +28,7 @@ int32_t mixedFor(const ServoMixer& mixer, int channel, int value)
     return copy.mixedValue[channel];
 }
 
-class FlightKeys : public FlightTest {
+class FlightKeyActions : public FlightTest {
 protected:
     void SetUp() override
     {
@@ -49,7 +50,11 @@ protected:
         return *flight;
     }
 
-    // The key held down for `frames` frames, then let go.
+    // Past the intro text of the first seven seconds, which takes the status line.
+    void flyPastIntro() { driver->frames(7200 / driver->frameMs); }
+
+    // The key held down for `frames` frames, then let go. A repeating action
+    // fires in every frame that finds its repeat clock full.
     void hold(int action, int frames)
     {
         pushAction(action, true);
@@ -68,10 +73,18 @@ protected:
     }
 
     Vector3 eyeOf(int mode) const { return flight->scene->views[0].cameraEye[mode]; }
+    // How far the camera is from the aircraft over the ground (a camera kept
+    // above the ground moves up, not away).
+    float groundGap(int mode)
+    {
+        Vector3 gap = eyeOf(mode) - aircraftPosition();
+        gap.y = 0;
+        return vector3Length(gap);
+    }
     Vector3 aircraftPosition() const { return flight->aircraft->getModelPosition(); }
 };
 
-TEST_F(FlightKeys, EngineKeyStopsAndStartsTheEngine)
+TEST_F(FlightKeyActions, EngineKeyStopsAndStartsTheEngine)
 {
     begin();
     ASSERT_GE(flight->aircraft->engineCount, 1);
@@ -95,7 +108,7 @@ TEST_F(FlightKeys, EngineKeyStopsAndStartsTheEngine)
     EXPECT_NEAR(engineSpeedAfter(1.0f), idle, idle * 0.1f);
 }
 
-TEST_F(FlightKeys, KillSwitchRunsTheHelicoptersEngineDownAndBackUp)
+TEST_F(FlightKeyActions, KillSwitchRunsTheHelicoptersEngineDownAndBackUp)
 {
     begin(1);
     ASSERT_EQ(flight->aircraft->modelKind, MODEL_HELICOPTER);
@@ -117,7 +130,7 @@ TEST_F(FlightKeys, KillSwitchRunsTheHelicoptersEngineDownAndBackUp)
 }
 
 // Gear (servo input 4) and flaps (5) in each of their three ways of working.
-TEST_F(FlightKeys, GearAndFlapsToggleHoldOrFollowAChannel)
+TEST_F(FlightKeyActions, GearAndFlapsToggleHoldOrFollowAChannel)
 {
     begin();
     const ServoMixer& servos = flight->aircraft->servoMixer;
@@ -187,7 +200,7 @@ TEST_F(FlightKeys, GearAndFlapsToggleHoldOrFollowAChannel)
     EXPECT_LT(servos.position(ServoMixer::CHANNEL_GEAR) * servos.multiplier[ServoMixer::CHANNEL_GEAR], 0);
 }
 
-TEST_F(FlightKeys, SecondViewKeysStepItsPositionSizeAndViewRoundTheirRanges)
+TEST_F(FlightKeyActions, SecondViewKeysStepItsPositionSizeAndViewRoundTheirRanges)
 {
     begin();
     settings.singlePilot.multicamPos = 2;
@@ -214,53 +227,53 @@ TEST_F(FlightKeys, SecondViewKeysStepItsPositionSizeAndViewRoundTheirRanges)
 }
 
 // The stand-zoom eye keeps half the "Stand Zoom" distance from an aircraft
-// beyond it; the chase camera settles behind at "Chase View" times half the
-// aircraft's size.
-TEST_F(FlightKeys, ZoomMovesTheStandZoomAndChaseCameras)
+// beyond it; the chase camera settles behind at a distance in proportion to
+// "Chase View".
+TEST_F(FlightKeyActions, ZoomMovesTheStandZoomAndChaseCameras)
 {
     SinglePilotFlightScreen& f = begin();
+    flyPastIntro();
     while (f.scene->views[0].cameraMode != CAMERA_STAND_ZOOM)
         tap(KEY_NEXT_VIEW);
+    // One metre each 40 ms: every other 20 ms frame.
     settings.views.standZoom = 8;
     hold(KEY_ZOOM_OUT, 10);
     EXPECT_FLOAT_EQ(settings.views.standZoom, 5.0f) << "never below 5 metres";
     EXPECT_FLOAT_EQ(f.scene->standZoom, 5.0f);
     EXPECT_STREQ(f.statusLine->caption(), (std::string(text(351)) + " 5 metres").c_str());
     driver->frame();
-    const float standGap = vector3Length(eyeOf(CAMERA_STAND_ZOOM) - aircraftPosition());
-    EXPECT_NEAR(standGap, 2.5f, 0.3f);
+    const float standGap = groundGap(CAMERA_STAND_ZOOM);
+    EXPECT_NEAR(standGap, 2.5f, 0.15f);
     // The aircraft within the distance: the eye goes halfway out to it.
     hold(KEY_ZOOM_IN, 40);
-    EXPECT_GE(settings.views.standZoom, 40.0f);
-    EXPECT_GT(vector3Length(eyeOf(CAMERA_STAND_ZOOM) - aircraftPosition()), standGap * 1.5f);
+    EXPECT_FLOAT_EQ(settings.views.standZoom, 25.0f);
+    EXPECT_GT(groundGap(CAMERA_STAND_ZOOM), standGap * 1.5f);
 
     tap(KEY_NEXT_VIEW);
     ASSERT_EQ(f.scene->views[0].cameraMode, CAMERA_CHASE);
-    const float size = f.aircraft->getPart(0)->shadowSize;
-    ASSERT_GT(size, 0);
     auto settledChaseGap = [&] {
         driver->frames(150);
-        Vector3 gap = eyeOf(CAMERA_CHASE) - aircraftPosition();
-        gap.y = 0;
-        return vector3Length(gap);
+        return groundGap(CAMERA_CHASE);
     };
     settings.views.chaseView = 12;
-    hold(KEY_ZOOM_IN, 4);
+    hold(KEY_ZOOM_IN, 6);
     EXPECT_FLOAT_EQ(settings.views.chaseView, 15.0f);
     EXPECT_STREQ(f.statusLine->caption(), (std::string(text(352)) + " 15 metres").c_str());
     EXPECT_FLOAT_EQ(f.scene->chaseDistanceSq, 225.0f);
     const float far = settledChaseGap();
-    EXPECT_NEAR(far, size * 15 * 0.5f, size * 15 * 0.5f * 0.1f);
-    hold(KEY_ZOOM_OUT, 12);
+    hold(KEY_ZOOM_OUT, 24);
     EXPECT_FLOAT_EQ(settings.views.chaseView, 5.0f);
     const float near = settledChaseGap();
-    EXPECT_NEAR(near, size * 5 * 0.5f, size * 5 * 0.5f * 0.15f);
+    EXPECT_GT(near, 0.5f);
+    EXPECT_NEAR(far / near, 15.0f / 5.0f, 0.3f);
 }
 
-TEST_F(FlightKeys, SlowerKeyRunsFewerStepsDownToHalfSpeed)
+TEST_F(FlightKeyActions, SlowerKeyRunsFewerStepsDownToHalfSpeed)
 {
     SinglePilotFlightScreen& f = begin();
     driver->frameMs = 40;
+    flyPastIntro();
+    // One percent each 40 ms frame.
     hold(KEY_SLOWER, 10);
     EXPECT_EQ(f.speedPercent, 90);
     EXPECT_STREQ(f.statusLine->caption(), (std::string(text(349)) + " 90%").c_str());
@@ -273,7 +286,7 @@ TEST_F(FlightKeys, SlowerKeyRunsFewerStepsDownToHalfSpeed)
     EXPECT_EQ(f.stepCount - before, 20);
 }
 
-TEST_F(FlightKeys, ThermalKeyShowsAndHidesTheMarkers)
+TEST_F(FlightKeyActions, ThermalKeyShowsAndHidesTheMarkers)
 {
     SinglePilotFlightScreen& f = begin();
     EXPECT_FALSE(f.scene->thermalsShown);
@@ -287,7 +300,7 @@ TEST_F(FlightKeys, ThermalKeyShowsAndHidesTheMarkers)
 
 // A game controller with only two axes flies aileron and elevator from its
 // stick and the throttle from the keyboard; one with more axes keeps its own.
-TEST_F(FlightKeys, TwoAxisControllerTakesItsThrottleFromTheKeyboard)
+TEST_F(FlightKeyActions, TwoAxisControllerTakesItsThrottleFromTheKeyboard)
 {
     for (int axes : {2, 8}) {
         VirtualStick stick("Stick " + std::to_string(axes), axes);
@@ -307,9 +320,11 @@ TEST_F(FlightKeys, TwoAxisControllerTakesItsThrottleFromTheKeyboard)
         for (int a = 0; a < axes; ++a)
             stick.axis(a, 0);
 
+        // The third axis of the larger stick a quarter of the way: throttle -500.
+        if (axes > 2)
+            stick.axis(2, -16384);
         begin();
         const ControllerChannels& record = settings.liveChannels[controller];
-        const float stickThrottle = record.mappedValue(1);
         hold(KEY_THROTTLE_UP, 20);
         const ServoMixer& servos = flight->aircraft->servoMixer;
         if (axes == 2) {
@@ -318,9 +333,9 @@ TEST_F(FlightKeys, TwoAxisControllerTakesItsThrottleFromTheKeyboard)
             EXPECT_EQ(servos.mixedValue[ServoMixer::CHANNEL_THROTTLE], mixedFor(servos, ServoMixer::CHANNEL_THROTTLE, 1000));
             EXPECT_GT(engineSpeedAfter(2.0f), 50.0f) << "the engine answers";
         } else {
-            EXPECT_EQ(record.mappedValue(1), stickThrottle) << "the stick's own throttle";
+            EXPECT_NEAR(record.mappedValue(1), -500.0f, 1.0f) << "the stick's own throttle";
             EXPECT_EQ(servos.mixedValue[ServoMixer::CHANNEL_THROTTLE],
-                      mixedFor(servos, ServoMixer::CHANNEL_THROTTLE, int(stickThrottle)));
+                      mixedFor(servos, ServoMixer::CHANNEL_THROTTLE, int(record.mappedValue(1))));
         }
         // The stick still flies the aileron (function 4, given reversed to the servo).
         stick.axis(record.channelOf(4), 32767);

@@ -287,7 +287,8 @@ TEST_F(MainMenuTest, SpannerAndCreditsShowTheirPagesAndComeBack)
         ASSERT_NE(page.button(c.button), nullptr) << "the menu loaded again";
         settle();
         page.render();
-        EXPECT_LT(differingPixels(readBackBuffer(*graphics), menu), SHARED_WIDTH * SHARED_HEIGHT / 100)
+        // Back as before but for the hover text of the button under the mouse.
+        EXPECT_LT(differingPixels(readBackBuffer(*graphics), menu), SHARED_WIDTH * SHARED_HEIGHT / 40)
             << "the menu is back " << c.button;
     }
 }
