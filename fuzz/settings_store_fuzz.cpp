@@ -1,12 +1,14 @@
 // The settings file as the program meets it at start and exit: loaded from
 // disk (a damaged file kept beside as ".bad", byte for byte, and never written
-// over by the load), read into the settings, saved, and read back the same.
+// over by the load; the values of its good lines kept), read into the
+// settings, saved, and read back the same.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/registry/RegistryStore.h"
 #include "shell/Settings.h"
@@ -26,15 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string folder = vx::fuzz::scratchFolder("settings");
     const std::string file = folder + "/settings.reg", bad = file + ".bad";
-    std::filesystem::remove(bad);
+    vx::RegistryStore store;
+    for (int age = 0; age < vx::RegistryStore::BAD_COPY_COUNT; ++age)
+        std::filesystem::remove(bad + (age ? "." + std::to_string(age) : std::string()));
     const std::string input(reinterpret_cast<const char*>(data), size);
     vx::fuzz::writeFile(file, input);
 
-    vx::RegistryStore store;
     const bool parsed = store.load(file);
     if (readAll(file) != input)
         __builtin_trap();
     if (!parsed && (!std::filesystem::exists(bad) || readAll(bad) != input))
+        __builtin_trap();
+    std::vector<vx::RegistryKeyData> keys;
+    std::vector<size_t> skipped;
+    if (vx::RegistryStore::parse(input, keys, skipped) &&
+        vx::RegistryStore::format(keys) != vx::RegistryStore::format(store.keys()))
         __builtin_trap();
     vx::Settings settings;
     settings.loadSettings(store);

@@ -1,5 +1,6 @@
 #include "setup/SetupDialog.h"
 
+#include "host/files/Files.h"
 #include "host/registry/RegistryStore.h"
 #include "host/window/InstanceLock.h"
 #include "shell/Language.h"
@@ -8,8 +9,6 @@
 #include "shell/Startup.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 namespace vx {
 
@@ -85,14 +84,11 @@ std::string setupLanguagePath(const std::string& installDir, const std::string& 
 
 bool readLanguageFile(const std::string& path, std::vector<std::string>& texts, int maxTexts)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    const std::optional<std::vector<uint8_t>> bytes = readBoundedFile(path, SETUP_LANGUAGE_FILE_LIMIT);
+    if (!bytes)
         return false;
     LanguageTexts parsed;
-    parsed.parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    parsed.parse(bytes->data(), bytes->size());
     texts.clear();
     for (int n = 0; n < parsed.count() && n < maxTexts; ++n)
         texts.push_back(parsed.text(n));
@@ -150,8 +146,28 @@ SetupSaveResult SetupDialog::saveDisplaySettings()
     InstanceLock lock;
     if (!lock.acquire(INSTANCE_LOCK_NAME) && lock.heldElsewhere())
         return SetupSaveResult::SIMULATOR_RUNNING;
+    // What the window read at its start may be stale (the simulator saved
+    // since, or created the file): only the file as it is now is changed.
+    // The store's rules hold: a file it cannot read is never written over,
+    // one it cannot parse is kept beside.
+    const std::string path = store_.filePath();
+    store_.load(path);
+    if (!store_.writable()) {
+        saveError_ = store_.lastError();
+        return SetupSaveResult::FAILED;
+    }
     RegistryKey key(store_);
     key.setRoot(REGISTRY_LOCAL_MACHINE);
+    // The simulator keeps a file of another version beside and starts from
+    // its defaults; the new file starts from them too.
+    if (key.openExistingKey(generalKey()) && storedVersionDiffers(key)) {
+        key.closeKey();
+        if (!store_.keepAsBad()) {
+            saveError_ = store_.lastError();
+            return SetupSaveResult::FAILED;
+        }
+        store_.loadText(RegistryStore::format({}));
+    }
     if (!key.openKey(generalKey()))
         return SetupSaveResult::FAILED;
     key.writeInt("Resolution", resolutionIndex);

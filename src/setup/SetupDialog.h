@@ -6,6 +6,7 @@
 
 #include "host/gfx/GfxDevice.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -47,14 +48,19 @@ std::string setupLanguageName(RegistryStore& store);
 // <installDir>/languages/<name>_setup.txt, with no doubled separator.
 std::string setupLanguagePath(const std::string& installDir, const std::string& languageName);
 
+// A language file longer than this is refused: twenty texts of at most 1023
+// bytes, with their comments, never come near it.
+inline constexpr size_t SETUP_LANGUAGE_FILE_LIMIT = size_t(1) << 20;
+
 // The quoted texts of a language file (the simulator's format), at most
-// `maxTexts`; false when the file cannot be read.
+// `maxTexts`; false when the file cannot be read, is no regular file or is
+// longer than SETUP_LANGUAGE_FILE_LIMIT.
 bool readLanguageFile(const std::string& path, std::vector<std::string>& texts, int maxTexts);
 
 enum class SetupSaveResult {
     SAVED,
     SIMULATOR_RUNNING, // it writes these values itself at exit: nothing saved
-    FAILED,            // the store could not write its file: nothing changed there
+    FAILED,            // the file could not be read again or written: nothing changed there
 };
 
 class SetupDialog {
@@ -66,7 +72,9 @@ public:
     // outside the list or cannot be chosen gives the first usable mode.
     void loadDisplaySettings(std::vector<SetupMode> modes);
     // "Resolution", "Windowed" (not full screen) and "Immediate Mode" into
-    // the "General" key, nothing else; refused while the simulator runs.
+    // the "General" key of the settings file as it is now, nothing else;
+    // refused while the simulator runs. The store reads its file again
+    // first: the simulator may have saved since the dialog opened.
     SetupSaveResult saveDisplaySettings();
 
     void onFullScreenClicked(bool ticked) { fullScreen = ticked; }

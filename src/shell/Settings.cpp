@@ -209,6 +209,14 @@ void Settings::visitGroup(int group, SettingsVisitor& v)
     }
 }
 
+bool storedVersionDiffers(RegistryKey& general)
+{
+    uint32_t type = 0;
+    int32_t version = SETTINGS_VERSION;
+    return general.storedType("Version", type) &&
+           (type != REGISTRY_DWORD || !general.readInt("Version", version) || version != SETTINGS_VERSION);
+}
+
 bool Settings::loadSettings() { return loadSettings(registryStore()); }
 
 bool Settings::loadSettings(RegistryStore& store)
@@ -221,10 +229,7 @@ bool Settings::loadSettings(RegistryStore& store)
         switch (group) {
         case GROUP_GENERAL: {
             // Another version's file is kept beside before anything can replace it.
-            uint32_t versionType = 0;
-            int32_t storedVersion = SETTINGS_VERSION;
-            if (key.storedType("Version", versionType) &&
-                (versionType != REGISTRY_DWORD || !key.readInt("Version", storedVersion) || storedVersion != SETTINGS_VERSION)) {
+            if (storedVersionDiffers(key)) {
                 key.closeKey();
                 store.keepAsBad();
                 return false;

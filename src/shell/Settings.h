@@ -12,6 +12,7 @@
 
 namespace vx {
 
+class RegistryKey;
 class RegistryStore;
 
 inline constexpr int SETTINGS_VERSION = 100;
@@ -178,6 +179,10 @@ enum SettingsGroup {
 };
 
 const char* settingsGroupName(int group);
+
+// True when the open General key holds a "Version" other than ours (or one
+// that is no number): such a file is not read, only kept beside.
+bool storedVersionDiffers(RegistryKey& general);
 
 // The process-wide settings, constructed before the program starts.
 extern Settings settings;

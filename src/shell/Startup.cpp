@@ -118,8 +118,24 @@ int32_t runScreen(const ScreenFactory& factory)
     return screen->failureCode();
 }
 
-// Says once what the store found when the file it read is of no use, and
-// whether the file is kept.
+// "3, 7 and 12", the first few of many and how many more.
+std::string lineList(const std::vector<size_t>& lines)
+{
+    constexpr size_t SHOWN = 10;
+    std::string out;
+    const size_t shown = std::min(lines.size(), SHOWN);
+    for (size_t i = 0; i < shown; ++i) {
+        if (i > 0)
+            out += i + 1 == shown && shown == lines.size() ? " and " : ", ";
+        out += std::to_string(lines[i]);
+    }
+    if (shown < lines.size())
+        out += " and " + std::to_string(lines.size() - shown) + " more";
+    return out;
+}
+
+// Says once what the store found when the file it read is not all of use or
+// will not be saved over, and whether the file is kept.
 void reportSettingsFile(const RegistryStore& store, bool otherVersion)
 {
     const char* path = store.filePath().c_str();
@@ -128,15 +144,29 @@ void reportSettingsFile(const RegistryStore& store, bool otherVersion)
                      "the file will not be saved over\n", path, store.lastError().c_str());
         return;
     }
-    if (store.fileState() != RegistryFile::CORRUPT && !otherVersion)
-        return;
-    const char* what = otherVersion ? "of another version" : "damaged";
-    if (store.writable())
-        std::fprintf(stderr, "volantrix: the settings in %s are %s; they are kept as %s and the defaults are used\n", path,
-                     what, store.badCopyPath().c_str());
-    else
-        std::fprintf(stderr, "volantrix: the settings in %s are %s and could not be copied aside (%s); the defaults are "
-                     "used and the file will not be saved over\n", path, what, store.lastError().c_str());
+    const std::vector<size_t>& lines = store.skippedLines();
+    const std::string list = lineList(lines);
+    const char* noun = lines.size() == 1 ? "line" : "lines";
+    if (otherVersion || store.fileState() == RegistryFile::CORRUPT) {
+        const char* what = otherVersion ? "of another version" : "damaged";
+        if (store.badCopyKept())
+            std::fprintf(stderr, "volantrix: the settings in %s are %s; they are kept as %s and the defaults are used\n",
+                         path, what, store.badCopyPath().c_str());
+        else
+            std::fprintf(stderr, "volantrix: the settings in %s are %s and could not be copied aside (%s); the "
+                         "defaults are used and the file will not be saved over\n", path, what, store.lastError().c_str());
+    } else if (store.fileState() == RegistryFile::PARTIAL) {
+        if (store.badCopyKept())
+            std::fprintf(stderr, "volantrix: the settings in %s are damaged: %s %s %s skipped, the file is kept as %s "
+                         "and the other values are used\n", path, noun, list.c_str(), lines.size() == 1 ? "is" : "are",
+                         store.badCopyPath().c_str());
+        else
+            std::fprintf(stderr, "volantrix: the settings in %s are damaged (%s %s skipped) and could not be copied "
+                         "aside (%s); the other values are used and the file will not be saved over\n", path, noun,
+                         list.c_str(), store.lastError().c_str());
+    }
+    if (store.readOnly())
+        std::fprintf(stderr, "volantrix: the settings in %s are read-only; changes will not be saved to it\n", path);
 }
 
 // The stored language, else the next listed one that yields texts.
@@ -226,7 +256,8 @@ int runSimulator(const StartupConfig& config)
 {
     resetProcessState();
     const bool sameVersion = settings.loadSettings();
-    reportSettingsFile(registryStore(), !sameVersion && registryStore().fileState() == RegistryFile::READ);
+    const RegistryFile found = registryStore().fileState();
+    reportSettingsFile(registryStore(), !sameVersion && (found == RegistryFile::READ || found == RegistryFile::PARTIAL));
 
     installDir = findInstallDir(settings.general.installDir,
                                 config.executablePath.empty() ? ownExecutable() : config.executablePath);

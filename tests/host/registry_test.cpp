@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace vx {
@@ -63,6 +67,49 @@ TEST(RegistryStore, RejectsMalformedFiles)
         std::vector<RegistryKeyData> keys;
         EXPECT_FALSE(RegistryStore::parse(text, keys)) << text;
     }
+}
+
+// A malformed line loses itself and nothing else; what is lost is named by
+// its line number in the file.
+TEST(RegistryStore, TolerantParseSkipsOnlyMalformedLines)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<size_t> skipped;
+        std::vector<std::string> kept; // "key/value" of every value parsed, in order
+    };
+    const Case cases[] = {
+        {"a byte-order mark", "\xEF\xBB\xBFREGEDIT4\r\n[K]\r\n\"A\"=dword:00000001\r\n", {}, {"K/A"}},
+        {"a number cut short", "REGEDIT4\n[K]\n\"A\"=dword:1\n\"B\"=\"b\"\n", {3}, {"K/B"}},
+        {"values before any key", "REGEDIT4\n\"A\"=dword:00000001\n[K]\n\"B\"=hex:02\n", {2}, {"K/B"}},
+        {"a malformed key line takes its values along",
+         "REGEDIT4\n[K]\n\"A\"=hex:01\n[L\n\"B\"=hex:02\n\n[M]\n\"C\"=hex:03\n", {4, 5}, {"K/A", "M/C"}},
+        {"a removal is no key", "REGEDIT4\n[-K]\n\"A\"=hex:01\n[M]\n\"C\"=hex:03\n", {2, 3}, {"M/C"}},
+        {"lines after a continued list count as in the file",
+         "REGEDIT4\n[K]\n\"A\"=hex:01,\\\n  02,\\\n  03\nnoise\n\"B\"=hex:zz\n\"C\"=hex:04\n", {6, 7}, {"K/A", "K/C"}},
+        {"a list cut short before the next value",
+         "REGEDIT4\n[K]\n\"A\"=hex:01,\\\n\"B\"=dword:00000002\n", {3}, {"K/B"}},
+        {"a list cut short at the end", "REGEDIT4\n[K]\n\"B\"=hex:01\n\"A\"=hex:01,02\\", {4}, {"K/B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RegistryKeyData> keys;
+        std::vector<size_t> skipped;
+        ASSERT_TRUE(RegistryStore::parse(c.text, keys, skipped));
+        EXPECT_EQ(skipped, c.skipped);
+        std::vector<std::string> kept;
+        for (const RegistryKeyData& k : keys)
+            for (const RegistryValue& v : k.values)
+                kept.push_back(k.path + "/" + v.name);
+        EXPECT_EQ(kept, c.kept);
+        std::vector<RegistryKeyData> strict;
+        EXPECT_EQ(RegistryStore::parse(c.text, strict), c.skipped.empty());
+    }
+    std::vector<RegistryKeyData> keys;
+    std::vector<size_t> skipped;
+    EXPECT_FALSE(RegistryStore::parse("[K]\n\"A\"=hex:01\n", keys, skipped)) << "no header: not a settings file";
+    EXPECT_FALSE(RegistryStore::parse("\xEF\xBB\xBF", keys, skipped));
 }
 
 TEST(RegistryStore, StringsThatCannotBeQuotedRoundTripAsHex)
@@ -153,6 +200,66 @@ TEST_F(RegistryFile, CorruptFileIsKeptBesideAsBad)
     EXPECT_TRUE(store.keys().empty());
     EXPECT_EQ(read(file.string() + ".bad"), "garbage\n");
     EXPECT_EQ(read(file), "garbage\n");
+}
+
+TEST_F(RegistryFile, DamagedLinesLoseOnlyThemselvesAndTheFileIsKept)
+{
+    fs::create_directories(file.parent_path());
+    const std::string text = "REGEDIT4\n[K]\n\"Good\"=dword:00000007\n\"Cut\"=dword:0000\n";
+    std::ofstream(file) << text;
+    RegistryStore store;
+    EXPECT_FALSE(store.load(file.string()));
+    EXPECT_EQ(store.fileState(), vx::RegistryFile::PARTIAL);
+    EXPECT_EQ(store.skippedLines(), std::vector<size_t>{4});
+    EXPECT_TRUE(store.badCopyKept());
+    ASSERT_NE(store.findValue("K", "Good"), nullptr);
+    EXPECT_EQ(read(file.string() + ".bad"), text);
+    EXPECT_TRUE(store.writable());
+}
+
+// Every damaged file met is kept, up to a bound; one left as it was is kept once.
+TEST_F(RegistryFile, EarlierBadCopiesMoveOnAndTheOldestDropsOut)
+{
+    fs::create_directories(file.parent_path());
+    const int files = RegistryStore::BAD_COPY_COUNT + 2;
+    auto damaged = [](int n) { return "damaged " + std::to_string(n) + "\n"; };
+    RegistryStore store;
+    for (int n = 0; n < files; ++n) {
+        std::ofstream(file) << damaged(n);
+        for (int again = 0; again < 2; ++again)
+            EXPECT_FALSE(store.load(file.string()));
+    }
+    for (int age = 0; age < RegistryStore::BAD_COPY_COUNT; ++age)
+        EXPECT_EQ(read(store.badCopyPath(age)), damaged(files - 1 - age)) << age;
+    EXPECT_FALSE(fs::exists(store.badCopyPath(RegistryStore::BAD_COPY_COUNT)));
+    EXPECT_EQ(store.badCopyPath(1), file.string() + ".bad.1");
+}
+
+// What appears at the path while the program runs is checked again at the save.
+TEST_F(RegistryFile, SaveReplacesOnlyARegularFileThatMayBeWritten)
+{
+    fs::create_directories(file.parent_path());
+    RegistryStore store;
+    ASSERT_TRUE(store.load(file.string()));
+    store.createKey("K");
+    const uint8_t b = 1;
+    store.setValue("K", "B", REGISTRY_BINARY, &b, 1);
+
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    fs::create_symlink(pipe, file);
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(store.lastError(), "it is not a regular file");
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+
+    fs::remove(file);
+    std::ofstream(file) << "kept";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(store.save());
+    EXPECT_EQ(store.lastError(), "it is read-only");
+    EXPECT_EQ(read(file), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(RegistryFile, ProcessStoreFollowsTheEnvironment)

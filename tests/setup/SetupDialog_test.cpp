@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,6 +32,13 @@ std::vector<std::string> lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         out.push_back(line);
     return out;
+}
+
+// The settings file as the simulator reads it at its start.
+bool readAsTheSimulator(const fs::path& file, Settings& read)
+{
+    RegistryStore store;
+    return store.load(file.string()) && read.loadSettings(store);
 }
 
 // Two usable modes around one the simulator cannot use.
@@ -149,10 +157,8 @@ TEST_F(Setup, SaveChangesTheThreeValuesAndNothingElse)
     EXPECT_EQ(changed, (std::vector<std::string>{"\"Resolution\"=dword:00000002", "\"Windowed\"=hex:00",
                                                  "\"Immediate Mode\"=hex:01"}));
     // The simulator reads what was saved.
-    RegistryStore again;
-    ASSERT_TRUE(again.load(file.string()));
     Settings read;
-    ASSERT_TRUE(read.loadSettings(again));
+    ASSERT_TRUE(readAsTheSimulator(file, read));
     EXPECT_FALSE(read.general.windowed);
     EXPECT_EQ(read.general.resolution, 2);
     EXPECT_TRUE(read.general.immediateMode);
@@ -174,6 +180,119 @@ TEST_F(Setup, NothingIsSavedWhileTheSimulatorRuns)
     simulator.release();
     EXPECT_EQ(dialog.saveDisplaySettings(), SetupSaveResult::SAVED);
     EXPECT_NE(readText(file), before);
+}
+
+// Files beside the settings file that the store kept as bad copies.
+std::vector<std::string> badCopies(const fs::path& dir)
+{
+    std::vector<std::string> texts;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().starts_with("settings.reg.bad"))
+            texts.push_back(readText(e.path()));
+    return texts;
+}
+
+TEST_F(Setup, SaveKeepsWhatTheSimulatorSavedMeanwhile)
+{
+    // The window opens on the file (or on none), the simulator runs, changes
+    // its settings and saves them at its end, then the user presses Save.
+    for (bool fileAtStart : {true, false}) {
+        const char* name = fileAtStart ? "a file at the start" : "no file at the start";
+        fs::remove(file);
+        if (fileAtStart) {
+            RegistryStore first;
+            first.load(file.string());
+            Settings earlier;
+            earlier.general.windowW = 640;
+            earlier.general.windowH = 480;
+            earlier.wind.strength = 5;
+            ASSERT_TRUE(earlier.saveSettings(first));
+        }
+        RegistryStore opened;
+        opened.load(file.string());
+        SetupDialog dialog(opened);
+        dialog.loadDisplaySettings(threeModes());
+        dialog.onFullScreenClicked(true);
+        dialog.onResolutionChanged(2);
+        dialog.onImmediateModeClicked(true);
+
+        std::string simulatorSaved;
+        {
+            RegistryStore simulatorStore;
+            simulatorStore.load(file.string());
+            Settings simulator;
+            simulator.loadSettings(simulatorStore);
+            simulator.general.firstUse = false;
+            simulator.general.windowX = 31;
+            simulator.general.windowY = 42;
+            simulator.general.windowW = 1100;
+            simulator.general.windowH = 700;
+            simulator.general.language = "Deutsch";
+            simulator.general.resolution = 1;
+            simulator.general.immediateMode = false;
+            simulator.wind.strength = 9;
+            simulator.liveChannels[5].setCalibration(0, 300, 800, 550);
+            simulator.keyBindings[7].code = 42;
+            ASSERT_TRUE(simulator.saveSettings(simulatorStore)) << name;
+            simulatorSaved = readText(file);
+        }
+        ASSERT_EQ(dialog.saveDisplaySettings(), SetupSaveResult::SAVED) << name;
+
+        // Every value as the simulator saved it, the three display values as the dialog has them.
+        RegistryStore expected;
+        ASSERT_TRUE(expected.loadText(simulatorSaved));
+        {
+            RegistryKey key(expected);
+            key.setRoot(REGISTRY_LOCAL_MACHINE);
+            ASSERT_TRUE(key.openKey(std::string(SETTINGS_KEY) + "General"));
+            key.writeInt("Resolution", 2);
+            key.writeBool("Windowed", false);
+            key.writeBool("Immediate Mode", true);
+        }
+        EXPECT_EQ(readText(file), RegistryStore::format(expected.keys())) << name;
+        Settings read;
+        ASSERT_TRUE(readAsTheSimulator(file, read)) << name;
+        EXPECT_EQ(read.general.windowW, 1100) << name;
+        EXPECT_EQ(read.general.language, "Deutsch") << name;
+        EXPECT_EQ(read.keyBindings[7].code, 42) << name;
+        EXPECT_FALSE(read.general.windowed) << name;
+        EXPECT_EQ(read.general.resolution, 2) << name;
+    }
+}
+
+TEST_F(Setup, SaveOverAnotherVersionKeepsItBeside)
+{
+    store([](RegistryKey& k) {
+        k.writeInt("Version", 99);
+        k.writeInt("Window W", 800);
+    });
+    const std::string other = readText(file);
+    RegistryStore s;
+    s.load(file.string());
+    SetupDialog dialog(s);
+    dialog.loadDisplaySettings(threeModes());
+    dialog.onFullScreenClicked(true);
+    ASSERT_EQ(dialog.saveDisplaySettings(), SetupSaveResult::SAVED);
+    EXPECT_EQ(badCopies(dir), std::vector<std::string>{other});
+    // The simulator reads the three values and starts from its defaults, as it
+    // would with the other version's file.
+    Settings read;
+    ASSERT_TRUE(readAsTheSimulator(file, read));
+    EXPECT_FALSE(read.general.windowed);
+    EXPECT_EQ(read.general.windowW, 0);
+}
+
+TEST_F(Setup, SaveNeverReplacesAFileThatCannotBeReadNow)
+{
+    RegistryStore s;
+    s.load(file.string());
+    SetupDialog dialog(s);
+    dialog.loadDisplaySettings(threeModes());
+    // Something that is no readable file took the name after the window opened.
+    fs::create_directories(file / "inside");
+    EXPECT_EQ(dialog.saveDisplaySettings(), SetupSaveResult::FAILED);
+    EXPECT_FALSE(dialog.saveError().empty());
+    EXPECT_TRUE(fs::is_directory(file / "inside"));
 }
 
 TEST_F(Setup, FailedSaveSaysWhy)
@@ -246,6 +365,27 @@ TEST(SetupLanguage, ReadsAtMostTwentyTexts)
     EXPECT_EQ(texts[19], "t19");
     fs::remove(many);
     EXPECT_FALSE(readLanguageFile(many.string(), texts, SETUP_TEXT_COUNT));
+}
+
+TEST_F(Setup, LanguageFilesThatNeverEndAreRefused)
+{
+    const fs::path fifo = dir / "fifo_setup.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = dir / "huge_setup.txt"; // sparse: costs no disk
+    test::writeText(huge, "\"a\"");
+    fs::resize_file(huge, uintmax_t(1) << 32);
+    const fs::path over = dir / "over_setup.txt", at = dir / "at_setup.txt";
+    test::writeText(over, "\"x\"" + std::string(SETUP_LANGUAGE_FILE_LIMIT - 2, ' '));
+    test::writeText(at, "\"x\"" + std::string(SETUP_LANGUAGE_FILE_LIMIT - 3, ' '));
+
+    for (const fs::path& refused : {fifo, fs::path("/dev/zero"), huge, over}) {
+        std::vector<std::string> texts = {"kept"};
+        EXPECT_FALSE(readLanguageFile(refused.string(), texts, SETUP_TEXT_COUNT)) << refused;
+        EXPECT_EQ(texts, std::vector<std::string>{"kept"}) << refused;
+    }
+    std::vector<std::string> texts;
+    ASSERT_TRUE(readLanguageFile(at.string(), texts, SETUP_TEXT_COUNT)) << "a file of just the limit";
+    EXPECT_EQ(texts, std::vector<std::string>{"x"});
 }
 
 TEST(SetupModes, TextsOfTheModeList)

@@ -1,6 +1,7 @@
 // The settings file as a user's machine leaves it: damaged, of another
-// version, unreadable, behind a link, read-only, in a folder that cannot be
-// written, on a full disk, and a save killed at any moment. Each case runs the
+// version, unreadable, not a file, behind a link, read-only, in a folder that
+// cannot be written, on a full disk, beside the leftovers of killed saves, and
+// a save killed at any moment. Each case runs the
 // real load and save in a child process (as an unprivileged user where file
 // permissions matter) and compares the file's bytes before and after.
 #include "host/registry/RegistryStore.h"
@@ -14,10 +15,13 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +39,8 @@ using test::writeText;
 
 constexpr int CANNOT_DROP_PRIVILEGES = 77;
 constexpr uid_t NOBODY = 65534;
+// Far beyond any load and save; a child still loading then is stuck.
+constexpr unsigned CHILD_DEADLINE_SECONDS = 60;
 
 // What the child's load found and whether its save succeeded.
 struct Outcome {
@@ -65,6 +71,7 @@ struct Child {
         pid_t pid = ::fork();
         if (pid == 0) {
             ::close(pipeFds[0]);
+            ::alarm(CHILD_DEADLINE_SECONDS);
             ::umask(022);
             if (unprivileged && !dropPrivileges())
                 ::_exit(CANNOT_DROP_PRIVILEGES);
@@ -140,7 +147,33 @@ std::vector<std::string> temporaryFiles(const fs::path& folder)
     for (const auto& entry : fs::directory_iterator(folder, error))
         if (entry.path().filename().string().find(".tmp") != std::string::npos)
             found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
     return found;
+}
+
+// The number of a process that has ended and been reaped.
+pid_t endedProcess()
+{
+    pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+void makeFifo(const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << std::strerror(errno); }
+
+// A listening socket's name in the folder, as a program leaves it.
+void makeSocket(const fs::path& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.native().size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.native().size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ::close(fd);
 }
 
 class SettingsFile : public ::testing::Test {
@@ -177,9 +210,34 @@ TEST_F(SettingsFile, NoCaseLosesAGoodFile)
         bool keptAsBad;      // "<file>.bad" holds the bytes from before
         fs::perms mode;      // of the file after a save that replaced it
         std::function<void(const Outcome&)> loaded;
+        std::string olderBad = {};                   // what "<file>.bad.1" holds; empty: no such file
+        std::vector<std::string> temporaries = {};   // temporary files left, sorted
     };
     const auto rw = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
     const auto writeGood = [&](const fs::path&, const fs::path& file) { writeText(file, good); };
+    const auto keepsNothing = [&](const Outcome& o) {
+        EXPECT_EQ(o.state, int(RegistryFile::UNREADABLE));
+        EXPECT_EQ(o.saved, 0);
+        EXPECT_EQ(o.windowW, 0);
+    };
+    const auto keepsGoodValues = [&](const Outcome& o) {
+        EXPECT_EQ(o.windowW, 640);
+        EXPECT_EQ(o.pressure, 1013);
+        EXPECT_EQ(o.standZoom, 12.5f);
+        EXPECT_EQ(o.language, "Deutsch");
+    };
+    // The settings path as a link to what `make` puts in another folder.
+    const auto linkTo = [](void (*make)(const fs::path&)) {
+        return [make](const fs::path& folder, const fs::path& file) {
+            fs::create_directories(folder / "real");
+            make(folder / "real" / "node");
+            fs::create_symlink("real/node", file);
+        };
+    };
+    const std::string firstBad = withValue(good, "Pressure", "dword:3f5"), secondBad = withValue(good, "Strength", "dword:3");
+    const std::string liveTemporary = "settings.reg.tmp." + std::to_string(::getpid()) + ".1";
+    const std::string endedTemporary = "settings.reg.tmp." + std::to_string(endedProcess()) + ".0";
+    const std::string endedBadTemporary = "settings.reg.bad.tmp." + std::to_string(endedProcess()) + ".4";
     const Case cases[] = {
         {"no file yet", [](const fs::path&, const fs::path&) {}, {}, true, false, rw,
          [&](const Outcome& o) { EXPECT_EQ(o.state, int(RegistryFile::MISSING)); }},
@@ -218,12 +276,53 @@ TEST_F(SettingsFile, NoCaseLosesAGoodFile)
              EXPECT_EQ(o.language, "English");
              EXPECT_EQ(o.strength, defaults.wind.strength);
          }},
-        {"a damaged file", [&](const fs::path&, const fs::path& file) { writeText(file, good + "\"Broken\"=hex:zz\n"); },
+        {"a file that is no settings file", [&](const fs::path&, const fs::path& file) { writeText(file, "garbage\n" + good); },
          {}, true, true, rw,
          [&](const Outcome& o) {
              EXPECT_EQ(o.state, int(RegistryFile::CORRUPT));
              EXPECT_EQ(o.windowW, 0);
          }},
+        {"a damaged last line", [&](const fs::path&, const fs::path& file) { writeText(file, good + "\"Broken\"=hex:zz\n"); },
+         {}, true, true, rw,
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.state, int(RegistryFile::PARTIAL));
+             keepsGoodValues(o);
+         }},
+        {"one malformed line among good ones", [&](const fs::path&, const fs::path& file) { writeText(file, secondBad); },
+         {}, true, true, rw,
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.state, int(RegistryFile::PARTIAL));
+             EXPECT_EQ(o.loaded, 1);
+             keepsGoodValues(o);
+             EXPECT_EQ(o.strength, defaults.wind.strength);
+         }},
+        {"two damaged files in a row",
+         [&](const fs::path&, const fs::path& file) {
+             writeText(file, firstBad);
+             Outcome first;
+             EXPECT_EQ(Child{}.run(file, first), 0);
+             EXPECT_EQ(first.pressure, defaults.wind.pressure);
+             writeText(file, secondBad);
+         },
+         {}, true, true, rw, keepsGoodValues, firstBad},
+        {"a byte-order mark", [&](const fs::path&, const fs::path& file) { writeText(file, "\xEF\xBB\xBF" + good); },
+         {}, true, false, rw,
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.state, int(RegistryFile::READ));
+             EXPECT_EQ(o.strength, 9);
+             keepsGoodValues(o);
+         }},
+        {"a FIFO", [&](const fs::path&, const fs::path& file) { makeFifo(file); }, {}, false, false, fs::perms::none,
+         keepsNothing},
+        {"a link to a FIFO", linkTo(makeFifo), {}, false, false, fs::perms::none, keepsNothing},
+        {"a link to a socket", linkTo(makeSocket), {}, false, false, fs::perms::none, keepsNothing},
+        {"temporary files of killed saves",
+         [&](const fs::path& folder, const fs::path& file) {
+             writeText(file, good);
+             for (const std::string& name : {liveTemporary, endedTemporary, endedBadTemporary})
+                 writeText(folder / name, good.substr(0, good.size() / 2));
+         },
+         {}, true, false, rw, keepsGoodValues, {}, {liveTemporary}},
         {"values of the wrong type",
          [&](const fs::path&, const fs::path& file) {
              std::string t = withValue(good, "Window W", "\"abc\"");
@@ -272,8 +371,12 @@ TEST_F(SettingsFile, NoCaseLosesAGoodFile)
              writeText(file, good);
              fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          },
-         {}, true, false, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
-         [&](const Outcome& o) { EXPECT_EQ(o.saved, 1); }},
+         {}, false, false, fs::perms::none,
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.saved, 0);
+             EXPECT_EQ(o.state, int(RegistryFile::READ));
+             keepsGoodValues(o);
+         }},
         {"a folder that cannot be written",
          [&](const fs::path& folder, const fs::path& file) {
              writeText(file, good);
@@ -300,6 +403,7 @@ TEST_F(SettingsFile, NoCaseLosesAGoodFile)
         c.make(folder, file);
         const bool wasFile = fs::is_regular_file(file);
         const bool wasLink = fs::is_symlink(file);
+        const fs::file_type kind = fs::status(file).type();
         const std::string before = wasFile ? readText(file) : std::string();
 
         Outcome outcome;
@@ -310,7 +414,7 @@ TEST_F(SettingsFile, NoCaseLosesAGoodFile)
         c.loaded(outcome);
 
         EXPECT_EQ(fs::is_symlink(file), wasLink);
-        EXPECT_TRUE(temporaryFiles(folder).empty());
+        EXPECT_EQ(temporaryFiles(folder), c.temporaries);
         if (c.replaced) {
             EXPECT_EQ(outcome.saved, 1);
             ASSERT_TRUE(fs::is_regular_file(file));
@@ -325,13 +429,17 @@ TEST_F(SettingsFile, NoCaseLosesAGoodFile)
         } else if (wasFile) {
             EXPECT_EQ(readText(file), before);
         } else {
-            EXPECT_TRUE(fs::is_directory(file));
+            EXPECT_EQ(fs::status(file).type(), kind);
         }
-        const fs::path bad = file.string() + ".bad";
+        const fs::path bad = file.string() + ".bad", olderBad = file.string() + ".bad.1";
         if (c.keptAsBad)
             EXPECT_EQ(readText(bad), before);
         else
             EXPECT_FALSE(fs::exists(bad));
+        if (c.olderBad.empty())
+            EXPECT_FALSE(fs::exists(olderBad));
+        else
+            EXPECT_EQ(readText(olderBad), c.olderBad);
     }
 }
 

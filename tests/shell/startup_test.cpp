@@ -9,8 +9,11 @@
 #include "shell/Settings.h"
 #include "shell/Startup.h"
 
+#include "support/file_text.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <deque>
@@ -21,6 +24,8 @@ namespace vx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::readText;
+using test::writeText;
 
 class OneFrameScreen : public Screen {
 public:
@@ -128,6 +133,13 @@ protected:
         Settings loaded;
         loaded.loadSettings(s);
         return loaded;
+    }
+    // What the run said on standard error.
+    std::string runSaying()
+    {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(runSimulator(config), 0);
+        return ::testing::internal::GetCapturedStderr();
     }
     bool boxWithText(const std::string& part) const
     {
@@ -367,17 +379,11 @@ TEST_F(Startup, SettingsOfAnotherVersionAreKeptAndSaid)
         key.writeInt("Version", 99);
         key.writeInt("Window W", 640);
     });
-    const std::string before = [&] {
-        std::ifstream in(settingsFile);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(runSimulator(config), 0);
-    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string before = readText(settingsFile);
+    const std::string said = runSaying();
     EXPECT_NE(said.find("of another version; they are kept as " + settingsFile.string() + ".bad"), std::string::npos)
         << said;
-    std::ifstream bad(settingsFile.string() + ".bad");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bad), {}), before);
+    EXPECT_EQ(readText(settingsFile.string() + ".bad"), before);
     EXPECT_NE(saved().general.windowW, 640);
 }
 
@@ -394,6 +400,44 @@ TEST_F(Startup, SettingsThatCannotBeReadAreNeitherUsedNorSavedOver)
     EXPECT_EQ(said.find("could not be saved"), std::string::npos) << "said once: " << said;
     EXPECT_EQ(said.find("could not be read"), said.rfind("could not be read")) << "said once: " << said;
     EXPECT_EQ(firstRuns, 1);
+}
+
+TEST_F(Startup, MalformedLinesAreSaidAndTheOtherValuesUsed)
+{
+    store([](RegistryKey& key) {
+        key.writeInt("Window W", 640);
+        key.writeInt("Window H", 480);
+        key.writeString("Language", "Deutsch");
+    });
+    std::string text = readText(settingsFile);
+    const size_t at = text.find("\"Window W\"");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, "\"Strength\"=dword:3\nnoise\n");
+    const size_t line = size_t(std::count(text.begin(), text.begin() + long(at), '\n')) + 1;
+    writeText(settingsFile, text);
+    const std::string said = runSaying();
+    const std::string lines = std::to_string(line) + " and " + std::to_string(line + 1);
+    EXPECT_NE(said.find("the settings in " + settingsFile.string() + " are damaged: lines " + lines +
+                        " are skipped, the file is kept as " + settingsFile.string() +
+                        ".bad and the other values are used"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(readText(settingsFile.string() + ".bad"), text);
+    EXPECT_EQ(saved().general.language, "Deutsch");
+}
+
+TEST_F(Startup, ReadOnlySettingsAreUsedNotSavedOverAndSaidOnce)
+{
+    store([](RegistryKey& key) { key.writeString("Language", "Deutsch"); });
+    fs::permissions(settingsFile, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = readText(settingsFile);
+    const std::string said = runSaying();
+    const std::string readOnly = "the settings in " + settingsFile.string() + " are read-only";
+    EXPECT_NE(said.find(readOnly), std::string::npos) << said;
+    EXPECT_EQ(said.find(readOnly), said.rfind(readOnly)) << "said once: " << said;
+    EXPECT_EQ(said.find("could not be saved"), std::string::npos) << said;
+    EXPECT_EQ(settings.general.language, "Deutsch");
+    EXPECT_EQ(readText(settingsFile), before);
 }
 
 TEST_F(Startup, FailedSaveAtExitIsSaid)

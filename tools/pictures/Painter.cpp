@@ -425,6 +425,32 @@ void paintLandscape(cairo_t* cr, double w, double h, double horizon, bool evenin
     }
 }
 
+void paintFlyingModel(cairo_t* cr, double x, double y, double size, double bank) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_rotate(cr, bank);
+    cairo_scale(cr, size, size * 0.55);
+    pathAircraftTop(cr);
+    cairo_restore(cr);
+    cairo_set_source_rgba(cr, 0.95, 0.3, 0.12, 1);
+    cairo_fill_preserve(cr);
+    strokePath(cr, {0.3, 0.05, 0, 0.8}, size * 0.02);
+}
+
+void paintAppIcon(cairo_t* cr) {
+    roundedRect(cr, 2, 2, 60, 60, 12);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 2, 0, 62);
+    cairo_pattern_add_color_stop_rgb(g, 0, 0.25, 0.55, 0.9);
+    cairo_pattern_add_color_stop_rgb(g, 0.62, 0.7, 0.85, 1);
+    cairo_pattern_add_color_stop_rgb(g, 0.63, 0.35, 0.62, 0.25);
+    cairo_pattern_add_color_stop_rgb(g, 1, 0.18, 0.4, 0.12);
+    cairo_set_source(cr, g);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(g);
+    strokePath(cr, {1, 1, 1, 0.9}, 2);
+    paintFlyingModel(cr, 32, 30, 24, 0.35);
+}
+
 void paintPlate(cairo_t* cr, double x, double y, double w, double h, double radius, double rim) {
     cairo_pattern_t* g = cairo_pattern_create_linear(0, y, 0, y + h);
     cairo_pattern_add_color_stop_rgba(g, 0, 0.32, 0.34, 0.36, 0.92);

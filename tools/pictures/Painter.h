@@ -80,6 +80,15 @@ void pathHelicopterSide(cairo_t* cr);
 void paintLandscape(cairo_t* cr, double w, double h, double horizon, bool evening);
 void paintCloud(cairo_t* cr, double x, double y, double size, double alpha);
 
+// The trainer seen from above, banked by `bank` radians, `size` half its
+// span, in the simulator's orange.
+void paintFlyingModel(cairo_t* cr, double x, double y, double size, double bank);
+
+// The program's icon (sky, field and the trainer on a rounded tile) in a
+// design of APP_ICON_SIZE units; scale the context for other sizes.
+inline constexpr int APP_ICON_SIZE = 64;
+void paintAppIcon(cairo_t* cr);
+
 // Glossy dark plate with a light rim, the face of every menu button: the menu
 // tints it with the caption colour, so it is drawn in greys.
 void paintPlate(cairo_t* cr, double x, double y, double w, double h, double radius, double rim);

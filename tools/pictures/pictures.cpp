@@ -688,18 +688,6 @@ void paintLogo(cairo_t* cr, double x, double y, double size) {
     cairo_restore(cr);
 }
 
-void paintFlyingModel(cairo_t* cr, double x, double y, double size, double bank) {
-    cairo_save(cr);
-    cairo_translate(cr, x, y);
-    cairo_rotate(cr, bank);
-    cairo_scale(cr, size, size * 0.55);
-    pathAircraftTop(cr);
-    cairo_restore(cr);
-    cairo_set_source_rgba(cr, 0.95, 0.3, 0.12, 1);
-    cairo_fill_preserve(cr);
-    strokePath(cr, {0.3, 0.05, 0, 0.8}, size * 0.02);
-}
-
 void mainBackground() {
     // Full screen, painted for 4:3. The button circle sits around (0.5, 0.51)
     // with a radius of 0.3; the language flags at the bottom right.
@@ -1151,19 +1139,8 @@ void englishFlag() {
 }
 
 void windowIcon() {
-    Painter p(64, 64);
-    cairo_t* cr = p.cr();
-    roundedRect(cr, 2, 2, 60, 60, 12);
-    cairo_pattern_t* g = cairo_pattern_create_linear(0, 2, 0, 62);
-    cairo_pattern_add_color_stop_rgb(g, 0, 0.25, 0.55, 0.9);
-    cairo_pattern_add_color_stop_rgb(g, 0.62, 0.7, 0.85, 1);
-    cairo_pattern_add_color_stop_rgb(g, 0.63, 0.35, 0.62, 0.25);
-    cairo_pattern_add_color_stop_rgb(g, 1, 0.18, 0.4, 0.12);
-    cairo_set_source(cr, g);
-    cairo_fill_preserve(cr);
-    cairo_pattern_destroy(g);
-    strokePath(cr, {1, 1, 1, 0.9}, 2);
-    paintFlyingModel(cr, 32, 30, 24, 0.35);
+    Painter p(APP_ICON_SIZE, APP_ICON_SIZE);
+    paintAppIcon(p.cr());
     save(p, "pics/windowIcon.tga");
 }
 

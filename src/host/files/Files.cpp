@@ -1,6 +1,7 @@
 #include "host/files/Files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +157,37 @@ std::optional<std::vector<uint8_t>> readPlainFile(const std::string& name)
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed)
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<std::vector<uint8_t>> readBoundedFile(const std::string& path, size_t limit)
+{
+    // Without O_NONBLOCK a FIFO with no writer would hold the open forever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st{};
+    std::vector<uint8_t> bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= limit;
+    // The size is only a hint: a file may grow while it is read, and some
+    // (those of /proc) report none.
+    while (ok) {
+        uint8_t chunk[65536];
+        // One byte past the limit tells a file that is too long.
+        const size_t left = limit - bytes.size();
+        ssize_t n = ::read(fd, chunk, left < sizeof chunk ? left + 1 : sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        ok = bytes.size() <= limit;
+    }
+    ::close(fd);
+    if (!ok)
         return std::nullopt;
     return bytes;
 }

@@ -56,6 +56,12 @@ FILE* createPlainFile(const std::string& name, const char* mode);
 // The whole file `name`, or empty when refused or unreadable.
 std::optional<std::vector<uint8_t>> readPlainFile(const std::string& name);
 
+// The whole file at `path` when it is a regular file of at most `limit`
+// bytes; empty when it is missing or unreadable, when it is no regular file
+// (a FIFO or a device may never end, or block at open) and when it holds or
+// grows to more than `limit` bytes. Never reads more than `limit` + 1 bytes.
+std::optional<std::vector<uint8_t>> readBoundedFile(const std::string& path, size_t limit);
+
 struct DirectoryEntry {
     std::string name;
     bool isDirectory = false;

@@ -3,7 +3,9 @@
 #include "host/files/ByteOrder.h"
 #include "host/files/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,36 +140,52 @@ bool parseValueData(const std::string& rhs, RegistryValue& value)
     return false;
 }
 
+struct LogicalLine {
+    std::string text;
+    size_t number; // of its first physical line, from 1
+};
+
 // Physical lines joined where a hex list continues with a trailing backslash.
-std::vector<std::string> logicalLines(const std::string& text)
+// A continuation line that begins like a line of its own (a value, a key, a
+// comment) means the list was cut short: the list keeps its backslash, so
+// that it stays malformed, and that line is read for itself.
+std::vector<LogicalLine> logicalLines(const std::string& text)
 {
-    std::vector<std::string> lines;
+    std::vector<LogicalLine> lines;
     std::string current;
+    size_t currentNumber = 1;
     bool continuing = false;
-    size_t start = 0;
+    size_t start = 0, number = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
         std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        ++number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (continuing) {
             size_t first = line.find_first_not_of(" \t");
             line = first == std::string::npos ? std::string() : line.substr(first);
+            if (!line.empty() && (line[0] == '"' || line[0] == '[' || line[0] == ';')) {
+                lines.push_back({current + '\\', currentNumber});
+                current.clear();
+            }
         }
+        if (current.empty())
+            currentNumber = number;
         current += line;
         continuing = !current.empty() && current.back() == '\\' && current.find("=hex") != std::string::npos;
         if (continuing)
             current.pop_back();
         else {
-            lines.push_back(current);
+            lines.push_back({current, currentNumber});
             current.clear();
         }
         if (end == std::string::npos)
             break;
         start = end + 1;
     }
-    if (!current.empty())
-        lines.push_back(current);
+    if (continuing)
+        lines.push_back({current + '\\', currentNumber});
     return lines;
 }
 
@@ -242,15 +260,41 @@ std::string foldedName(const std::string& name)
 
 std::string systemError(int error) { return std::strerror(error); }
 
+constexpr const char* NOT_REGULAR = "it is not a regular file";
+constexpr const char* READ_ONLY = "it is read-only";
+
+// No one may write it: the user's way of saying that it is to be kept.
+bool isReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
 enum class ReadResult { OK, MISSING, FAILED };
 
-ReadResult readWholeFile(const std::string& path, std::string& out, std::string& error)
+// Only a regular file is read: opening a FIFO waits for a writer for ever,
+// and a device is no file of ours, so neither is opened at all. `readOnly`
+// tells whether the file read is read-only.
+ReadResult readWholeFile(const std::string& path, std::string& out, std::string& error, bool* readOnly = nullptr)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
         error = systemError(errno);
         return errno == ENOENT ? ReadResult::MISSING : ReadResult::FAILED;
     }
+    if (!S_ISREG(st.st_mode)) {
+        error = NOT_REGULAR;
+        return ReadResult::FAILED;
+    }
+    // Non-blocking, and checked again, in case the name was replaced meanwhile.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = systemError(errno);
+        return ReadResult::FAILED;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = NOT_REGULAR;
+        ::close(fd);
+        return ReadResult::FAILED;
+    }
+    if (readOnly)
+        *readOnly = isReadOnly(st);
     char chunk[65536];
     for (;;) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -332,8 +376,14 @@ bool writeFileAtomically(const std::string& path, const std::string& text, std::
         return false;
     }
     makeParentFolders(target);
+    // Only a regular file is replaced: a rename over a device node or a FIFO
+    // would put a file in its place.
     struct stat existing;
-    const bool exists = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && (!S_ISREG(existing.st_mode) || isReadOnly(existing))) {
+        error = S_ISREG(existing.st_mode) ? READ_ONLY : NOT_REGULAR;
+        return false;
+    }
 
     // A name of its own, so that two programs saving at once never share one.
     static unsigned counter = 0;
@@ -378,30 +428,89 @@ bool writeFileAtomically(const std::string& path, const std::string& text, std::
     return true;
 }
 
+// `entry` is "<name>.tmp.<pid>.<n>", as a save of `name` calls its temporary file.
+bool isTemporaryName(const std::string& entry, const std::string& name, pid_t& pid)
+{
+    const std::string prefix = name + ".tmp.";
+    if (entry.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    size_t i = prefix.size();
+    auto number = [&](long& value) {
+        const size_t first = i;
+        value = 0;
+        for (; i < entry.size() && i - first < 9 && entry[i] >= '0' && entry[i] <= '9'; ++i)
+            value = value * 10 + (entry[i] - '0');
+        return i > first;
+    };
+    long p = 0, n = 0;
+    if (!number(p) || i >= entry.size() || entry[i++] != '.' || !number(n) || i != entry.size() || p <= 0)
+        return false;
+    pid = pid_t(p);
+    return true;
+}
+
+// A save of `path` killed part-way leaves its temporary file beside the file
+// the path leads to. A process that still runs may be inside its save, so only
+// the files of processes that ended go.
+void removeStaleTemporaryFiles(const std::string& path)
+{
+    const std::string target = followLinks(path);
+    if (target.empty())
+        return;
+    const std::string folder = folderOf(target);
+    const std::string name = target.substr(target.rfind('/') + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        pid_t pid = 0;
+        if (!isTemporaryName(entry->d_name, name, pid))
+            continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string file = folder + "/" + entry->d_name;
+        struct stat st;
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(file.c_str());
+    }
+    ::closedir(dir);
+}
+
 std::unique_ptr<RegistryStore> processStore;
 
 } // namespace
 
 bool RegistryStore::parse(const std::string& text, std::vector<RegistryKeyData>& keys)
 {
+    std::vector<size_t> skipped;
+    return parse(text, keys, skipped) && skipped.empty();
+}
+
+bool RegistryStore::parse(const std::string& text, std::vector<RegistryKeyData>& keys, std::vector<size_t>& skipped)
+{
     keys.clear();
-    std::vector<std::string> lines = logicalLines(text);
+    skipped.clear();
+    // An editor may have put a UTF-8 byte-order mark in front.
+    static const std::string BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    const bool marked = text.compare(0, BYTE_ORDER_MARK.size(), BYTE_ORDER_MARK) == 0;
+    const std::vector<LogicalLine> lines = logicalLines(marked ? text.substr(BYTE_ORDER_MARK.size()) : text);
     size_t i = 0;
-    // Anything before the header (a byte-order mark, blank lines) is not ours.
-    while (i < lines.size() && lines[i].find_first_not_of(" \t") == std::string::npos)
+    while (i < lines.size() && lines[i].text.find_first_not_of(" \t") == std::string::npos)
         ++i;
-    if (i == lines.size() || lines[i] != "REGEDIT4")
+    if (i == lines.size() || lines[i].text != "REGEDIT4")
         return false;
     constexpr size_t NO_KEY = size_t(-1);
     size_t current = NO_KEY;
     std::unordered_map<std::string, size_t> keyIndex;
     std::vector<std::unordered_map<std::string, size_t>> valueIndex;
-    for (++i; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+    // False for a malformed line.
+    auto take = [&](const std::string& line) {
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == ';')
-            continue;
+            return true;
         if (line[first] == '[') {
+            // Until the next good key line, values have no key to go to.
+            current = NO_KEY;
             size_t close = line.rfind(']');
             if (close == std::string::npos || close <= first + 1 || line.find_first_not_of(" \t", close + 1) != std::string::npos)
                 return false;
@@ -414,7 +523,7 @@ bool RegistryStore::parse(const std::string& text, std::vector<RegistryKeyData>&
                 valueIndex.emplace_back();
             }
             current = found->second;
-            continue;
+            return true;
         }
         if (current == NO_KEY || line[first] != '"')
             return false;
@@ -434,7 +543,11 @@ bool RegistryStore::parse(const std::string& text, std::vector<RegistryKeyData>&
             values[found->second].type = value.type;
             values[found->second].data = std::move(value.data);
         }
-    }
+        return true;
+    };
+    for (++i; i < lines.size(); ++i)
+        if (!take(lines[i].text))
+            skipped.push_back(lines[i].number);
     return true;
 }
 
@@ -473,9 +586,14 @@ bool RegistryStore::load(const std::string& path)
     filePath_ = path;
     clear();
     loadedText_.clear();
+    skippedLines_.clear();
     lastError_.clear();
     writable_ = true;
-    switch (readWholeFile(path, loadedText_, lastError_)) {
+    readOnly_ = false;
+    keptAsBad_ = false;
+    removeStaleTemporaryFiles(path);
+    removeStaleTemporaryFiles(badCopyPath());
+    switch (readWholeFile(path, loadedText_, lastError_, &readOnly_)) {
     case ReadResult::MISSING:
         fileState_ = RegistryFile::MISSING;
         lastError_.clear();
@@ -488,8 +606,18 @@ bool RegistryStore::load(const std::string& path)
     case ReadResult::OK:
         break;
     }
-    if (!loadText(loadedText_)) {
+    writable_ = !readOnly_;
+    std::vector<RegistryKeyData> parsed;
+    if (!parse(loadedText_, parsed, skippedLines_)) {
         fileState_ = RegistryFile::CORRUPT;
+        skippedLines_.clear();
+        keepAsBad();
+        return false;
+    }
+    keys_ = std::move(parsed);
+    rebuildIndex();
+    if (!skippedLines_.empty()) {
+        fileState_ = RegistryFile::PARTIAL;
         keepAsBad();
         return false;
     }
@@ -508,16 +636,37 @@ bool RegistryStore::loadText(const std::string& text)
     return true;
 }
 
+std::string RegistryStore::badCopyPath(int age) const
+{
+    return age == 0 ? badCopyPath() : badCopyPath() + "." + std::to_string(age);
+}
+
 bool RegistryStore::keepAsBad()
 {
     if (filePath_.empty())
         return false;
-    std::string error;
+    if (keptAsBad_)
+        return true;
+    // A file left as it was (read-only, say) is met again at every start:
+    // once kept, it must not push the earlier copies out.
+    std::string newest, error;
+    if (readWholeFile(badCopyPath(), newest, error) == ReadResult::OK && newest == loadedText_) {
+        keptAsBad_ = true;
+        return true;
+    }
+    for (int age = BAD_COPY_COUNT - 1; age > 0; --age) {
+        if (::rename(badCopyPath(age - 1).c_str(), badCopyPath(age).c_str()) != 0 && errno != ENOENT) {
+            lastError_ = systemError(errno);
+            writable_ = false;
+            return false;
+        }
+    }
     if (!writeFileAtomically(badCopyPath(), loadedText_, error)) {
         lastError_ = error;
         writable_ = false;
         return false;
     }
+    keptAsBad_ = true;
     return true;
 }
 
@@ -526,7 +675,7 @@ bool RegistryStore::save()
     if (filePath_.empty())
         return false;
     if (!writable_) {
-        lastError_ = "the file there could not be read or kept, so it is not replaced";
+        lastError_ = readOnly_ ? READ_ONLY : "the file there could not be read or kept, so it is not replaced";
         return false;
     }
     std::string error;

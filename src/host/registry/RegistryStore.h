@@ -12,10 +12,15 @@
 //
 // A save replaces the whole file at once (temporary file beside the target,
 // fsync, rename, fsync of the folder), so a kill at any moment leaves the old
-// or the new file. A link is written through to its target and the file keeps
-// its mode. A file that cannot be parsed is copied beside as "<name>.bad" and
-// the store starts empty; a file that exists but cannot be read is never
-// written over.
+// or the new file; temporary files of saves whose process no longer runs are
+// removed by the next load. A link is written through to its target and the
+// file keeps its mode; only a regular file is ever read or replaced, and a
+// read-only one (no write permission for anyone) is never replaced.
+// A leading UTF-8 byte-order mark is skipped. A malformed line loses only
+// itself; a file with such lines, or one that cannot be parsed at all, is
+// copied beside as "<name>.bad" (earlier copies move on to "<name>.bad.1" up
+// to "<name>.bad.4"); a file that cannot be parsed leaves the store empty. A
+// file that exists but cannot be read is never written over.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,18 +59,25 @@ enum class RegistryFile {
     MISSING,    // no file: the store starts empty and the first save creates it
     READ,       // parsed
     CORRUPT,    // could not be parsed: kept beside as "<name>.bad"
-    UNREADABLE, // exists but could not be read: never replaced
+    UNREADABLE, // exists but could not be read, or is no regular file: never replaced
+    PARTIAL,    // parsed except for malformed lines (skippedLines()): kept beside as "<name>.bad"
 };
 
 class RegistryStore {
 public:
     // Parses REGEDIT4 text; false (and `keys` unspecified) on any malformed line.
     static bool parse(const std::string& text, std::vector<RegistryKeyData>& keys);
+    // As above, but a malformed line loses only itself (a value under a
+    // malformed key line has no key, so it is lost too); their numbers,
+    // counted from 1, go to `skipped`. False only for text without the header.
+    static bool parse(const std::string& text, std::vector<RegistryKeyData>& keys, std::vector<size_t>& skipped);
     static std::string format(const std::vector<RegistryKeyData>& keys);
 
     // Reads `path`. A missing file gives an empty store; a corrupt one gives
-    // an empty store, a .bad copy and false; an unreadable one an empty store
-    // that refuses to save, and false.
+    // an empty store, a .bad copy and false; one with malformed lines the
+    // other values, a .bad copy and false; an unreadable one an empty store
+    // that refuses to save, and false. A read-only file is read and never
+    // saved over.
     bool load(const std::string& path);
     // Replaces the contents with parsed text (no file is touched); false and
     // an empty store when the text is malformed.
@@ -80,15 +92,27 @@ public:
     // one save.
     void holdSaves(bool held) { savesHeld_ = held; }
     // Copies the file as it was read to "<name>.bad", for a file whose
-    // contents will not be used. When that copy fails the store stops saving,
-    // so that the file is not lost.
+    // contents will not all be used; earlier copies move on by one, the
+    // oldest of BAD_COPY_COUNT dropping out. Once per load. When that copy
+    // fails the store stops saving, so that the file is not lost.
     bool keepAsBad();
+
+    static constexpr int BAD_COPY_COUNT = 5;
 
     const std::string& filePath() const { return filePath_; }
     std::string badCopyPath() const { return filePath_ + ".bad"; }
+    // The copy kept `age` bad files ago (0: the newest, "<name>.bad").
+    std::string badCopyPath(int age) const;
     RegistryFile fileState() const { return fileState_; }
-    // False when a save would replace a file that could not be read or kept.
+    // Line numbers of the malformed lines the last load skipped.
+    const std::vector<size_t>& skippedLines() const { return skippedLines_; }
+    // False when a save would replace a file that could not be read or kept,
+    // or that is read-only.
     bool writable() const { return writable_; }
+    // The file read was read-only, so the store does not save over it.
+    bool readOnly() const { return readOnly_; }
+    // keepAsBad() copied the file read since the last load (or found it kept).
+    bool badCopyKept() const { return keptAsBad_; }
     // Why the last load or save failed, as the system says it.
     const std::string& lastError() const { return lastError_; }
     bool dirty() const { return dirty_; }
@@ -117,8 +141,11 @@ private:
     std::vector<NameIndex> valueIndex_; // one per key
     std::string loadedText_;            // the file as read, for keepAsBad
     RegistryFile fileState_ = RegistryFile::NONE;
+    std::vector<size_t> skippedLines_;
     std::string lastError_;
     bool writable_ = true;
+    bool readOnly_ = false;
+    bool keptAsBad_ = false;
     bool dirty_ = false;
     bool savesHeld_ = false;
 };

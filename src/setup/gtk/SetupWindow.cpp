@@ -6,6 +6,7 @@
 #include "shell/Settings.h"
 #include "shell/Startup.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,19 +18,96 @@ namespace {
 
 enum ModeColumn { COLUMN_TEXT, COLUMN_SELECTABLE, COLUMN_COUNT };
 
+// The dialog resource's own captions, for a language file that gives none:
+// without them nothing would tell which button saves.
+constexpr const char* DEFAULT_TITLE = "Setup";
+constexpr const char* DEFAULT_NO_SAVE = "No Save";
+constexpr const char* DEFAULT_SAVE = "Save";
+
+// Long texts wrap at this width rather than widen the window past the screen.
+constexpr int MAX_CAPTION_CHARS = 60;
+
+// The icon theme sizes the window offers; the window manager picks.
+constexpr int WINDOW_ICON_SIZES[] = {16, 32, 48, 64, 128};
+constexpr const char* ICON_NAME = "volantrix-setup";
+
+// Text n as UTF-8, or `fallback` when the language file gave none.
+std::string textOr(const std::vector<std::string>& texts, int n, const char* fallback)
+{
+    const bool given = n >= 0 && size_t(n) < texts.size() && !texts[size_t(n)].empty();
+    return given ? cp1252ToUtf8(texts[size_t(n)]) : std::string(fallback);
+}
+
+// A modal message box with one OK button.
+void showMessage(GtkWidget* parent, const std::string& title, const std::string& message)
+{
+    GtkWidget* box = gtk_message_dialog_new(parent ? GTK_WINDOW(parent) : nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                            GTK_BUTTONS_OK, "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+    gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+}
+
+GtkWidget* wrapping(GtkWidget* label)
+{
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), MAX_CAPTION_CHARS);
+    return label;
+}
+
+// A group box. Its title stands inside the frame, not on its border, where
+// a long one could not wrap.
 GtkWidget* framed(const std::string& title, GtkWidget* inside)
 {
-    GtkWidget* frame = gtk_frame_new(title.c_str());
-    gtk_container_set_border_width(GTK_CONTAINER(inside), 8);
-    gtk_container_add(GTK_CONTAINER(frame), inside);
+    GtkWidget* heading = wrapping(gtk_label_new(plainCaption(title).c_str()));
+    gtk_label_set_xalign(GTK_LABEL(heading), 0.0f);
+    PangoAttrList* bold = pango_attr_list_new();
+    pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    gtk_label_set_attributes(GTK_LABEL(heading), bold);
+    pango_attr_list_unref(bold);
+    GtkWidget* group = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    gtk_container_set_border_width(GTK_CONTAINER(group), 8);
+    gtk_box_pack_start(GTK_BOX(group), heading, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(group), inside, FALSE, FALSE, 0);
+    GtkWidget* frame = gtk_frame_new(nullptr);
+    gtk_container_add(GTK_CONTAINER(frame), group);
     return frame;
 }
 
-GtkWidget* leftLabel(const std::string& text)
+GtkWidget* checkBox(const std::string& caption)
 {
-    GtkWidget* label = gtk_label_new(text.c_str());
-    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-    return label;
+    GtkWidget* box = gtk_check_button_new_with_mnemonic(mnemonicCaption(caption).c_str());
+    wrapping(gtk_bin_get_child(GTK_BIN(box)));
+    return box;
+}
+
+GtkWidget* pushButton(const std::string& caption)
+{
+    GtkWidget* button = gtk_button_new_with_mnemonic(mnemonicCaption(caption).c_str());
+    gtk_label_set_justify(GTK_LABEL(wrapping(gtk_bin_get_child(GTK_BIN(button)))), GTK_JUSTIFY_CENTER);
+    return button;
+}
+
+// The icon theme folder beside the content folder: share/icons beside
+// share/volantrix when installed, icons/ beside content/ in the build tree.
+// Without it the theme of the desktop is asked by name.
+void setWindowIcon(GtkWindow* window, const std::string& installDir)
+{
+    namespace fs = std::filesystem;
+    const fs::path theme = (fs::path(installDir) / ".." / "icons" / "hicolor").lexically_normal();
+    GList* icons = nullptr;
+    for (int size : WINDOW_ICON_SIZES) {
+        const std::string side = std::to_string(size);
+        const fs::path file = theme / (side + "x" + side) / "apps" / (std::string(ICON_NAME) + ".png");
+        if (GdkPixbuf* icon = gdk_pixbuf_new_from_file(file.c_str(), nullptr))
+            icons = g_list_append(icons, icon);
+    }
+    if (icons)
+        gtk_window_set_icon_list(window, icons);
+    else
+        gtk_window_set_icon_name(window, ICON_NAME);
+    g_list_free_full(icons, g_object_unref);
 }
 
 std::string ownExecutable()
@@ -53,17 +131,22 @@ std::string installFolder(RegistryStore& store)
 
 } // namespace
 
-SetupWindow::SetupWindow(SetupDialog& dialog, const std::vector<std::string>& texts) : dialog_(dialog), texts_(texts)
+SetupWindow::SetupWindow(SetupDialog& dialog, const std::vector<std::string>& texts, const std::string& installDir)
+    : dialog_(dialog), texts_(texts)
 {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     g_object_ref_sink(window_);
-    gtk_window_set_title(GTK_WINDOW(window_), caption(SETUP_TEXT_TITLE).c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), caption(SETUP_TEXT_TITLE, DEFAULT_TITLE).c_str());
     gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
     gtk_container_set_border_width(GTK_CONTAINER(window_), 10);
+    setWindowIcon(GTK_WINDOW(window_), installDir);
     g_signal_connect(window_, "delete-event", G_CALLBACK(onDelete), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(onKeyPress), this);
 
-    // Created in the dialog's tab order: full screen, mode list, presentation, No Save, Save.
-    fullScreen_ = gtk_check_button_new();
+    // Created in the dialog's tab order: full screen, mode list, presentation,
+    // No Save, Save. The full-screen text is the box's own label, so that a
+    // click on it ticks the box.
+    fullScreen_ = checkBox(caption(SETUP_TEXT_FULLSCREEN));
     GtkListStore* modes = gtk_list_store_new(COLUMN_COUNT, G_TYPE_STRING, G_TYPE_BOOLEAN);
     for (const SetupMode& m : dialog_.modes()) {
         GtkTreeIter row;
@@ -77,20 +160,22 @@ SetupWindow::SetupWindow(SetupDialog& dialog, const std::vector<std::string>& te
     gtk_cell_layout_set_attributes(GTK_CELL_LAYOUT(resolution_), cell, "text", COLUMN_TEXT, "sensitive",
                                    COLUMN_SELECTABLE, nullptr);
     gtk_widget_set_hexpand(resolution_, TRUE);
-    immediate_ = gtk_check_button_new_with_label(caption(SETUP_TEXT_IMMEDIATE).c_str());
-    noSave_ = gtk_button_new_with_label(caption(SETUP_TEXT_NO_SAVE).c_str());
-    save_ = gtk_button_new_with_label(caption(SETUP_TEXT_SAVE).c_str());
+    immediate_ = checkBox(caption(SETUP_TEXT_IMMEDIATE));
+    noSave_ = pushButton(caption(SETUP_TEXT_NO_SAVE, DEFAULT_NO_SAVE));
+    save_ = pushButton(caption(SETUP_TEXT_SAVE, DEFAULT_SAVE));
 
+    GtkWidget* resolutionLabel = wrapping(gtk_label_new_with_mnemonic(mnemonicCaption(caption(SETUP_TEXT_RESOLUTION)).c_str()));
+    gtk_label_set_xalign(GTK_LABEL(resolutionLabel), 0.0f);
+    gtk_label_set_mnemonic_widget(GTK_LABEL(resolutionLabel), resolution_);
     GtkWidget* modeGrid = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(modeGrid), 8);
     gtk_grid_set_column_spacing(GTK_GRID(modeGrid), 12);
-    gtk_grid_attach(GTK_GRID(modeGrid), leftLabel(caption(SETUP_TEXT_FULLSCREEN)), 0, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(modeGrid), fullScreen_, 1, 0, 1, 1);
-    gtk_grid_attach(GTK_GRID(modeGrid), leftLabel(caption(SETUP_TEXT_RESOLUTION)), 0, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(modeGrid), fullScreen_, 0, 0, 2, 1);
+    gtk_grid_attach(GTK_GRID(modeGrid), resolutionLabel, 0, 1, 1, 1);
     gtk_grid_attach(GTK_GRID(modeGrid), resolution_, 1, 1, 1, 1);
     GtkWidget* presentation = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_start(GTK_BOX(presentation), immediate_, FALSE, FALSE, 0);
-    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     gtk_box_pack_start(GTK_BOX(buttons), noSave_, FALSE, FALSE, 0);
     gtk_box_pack_end(GTK_BOX(buttons), save_, FALSE, FALSE, 0);
     GtkWidget* page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
@@ -119,10 +204,7 @@ SetupWindow::~SetupWindow()
     g_object_unref(window_);
 }
 
-std::string SetupWindow::caption(int n) const
-{
-    return n >= 0 && size_t(n) < texts_.size() ? cp1252ToUtf8(texts_[size_t(n)]) : std::string();
-}
+std::string SetupWindow::caption(int n, const char* fallback) const { return textOr(texts_, n, fallback); }
 
 void SetupWindow::updateFullScreenControls()
 {
@@ -135,11 +217,7 @@ void SetupWindow::finish() { finished_ = true; }
 
 void SetupWindow::showError(const std::string& message)
 {
-    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK,
-                                            "%s", message.c_str());
-    gtk_window_set_title(GTK_WINDOW(box), caption(SETUP_TEXT_TITLE).c_str());
-    gtk_dialog_run(GTK_DIALOG(box));
-    gtk_widget_destroy(box);
+    showMessage(window_, caption(SETUP_TEXT_TITLE, DEFAULT_TITLE), message);
 }
 
 void SetupWindow::onFullScreenToggled(GtkToggleButton* box, gpointer self)
@@ -188,15 +266,61 @@ gboolean SetupWindow::onDelete(GtkWidget*, GdkEvent*, gpointer self)
     return TRUE; // the owner destroys the window
 }
 
+gboolean SetupWindow::onKeyPress(GtkWidget*, GdkEventKey* event, gpointer self)
+{
+    if (event->keyval != GDK_KEY_Escape)
+        return FALSE;
+    static_cast<SetupWindow*>(self)->finish();
+    return TRUE;
+}
+
+std::string mnemonicCaption(const std::string& caption)
+{
+    std::string out;
+    bool marked = false;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        char c = caption[i];
+        if (c == '&' && i + 1 < caption.size()) {
+            c = caption[++i];
+            if (c != '&' && c != '_' && !marked) {
+                out += '_';
+                marked = true;
+            }
+        }
+        out += c;
+        if (c == '_')
+            out += '_'; // a plain underscore
+    }
+    if (!marked) {
+        // The first letter or digit; a byte of 0xC0 or more starts a letter beyond ASCII.
+        for (size_t i = 0; i < out.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(out[i]);
+            if (std::isalnum(c) || c >= 0xC0) {
+                out.insert(i, 1, '_');
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::string plainCaption(const std::string& caption)
+{
+    std::string out;
+    for (size_t i = 0; i < caption.size(); ++i)
+        out += caption[i] == '&' && i + 1 < caption.size() ? caption[++i] : caption[i];
+    return out;
+}
+
 int runSetup(int argc, char** argv)
 {
     RegistryStore& store = registryStore();
+    const std::string installDir = installFolder(store);
     std::vector<std::string> texts;
-    readLanguageFile(setupLanguagePath(installFolder(store), setupLanguageName(store)), texts, SETUP_TEXT_COUNT);
-    auto text = [&](int n) { return n < int(texts.size()) ? cp1252ToUtf8(texts[size_t(n)]) : std::string(); };
+    readLanguageFile(setupLanguagePath(installDir, setupLanguageName(store)), texts, SETUP_TEXT_COUNT);
 
     if (!gtk_init_check(&argc, &argv)) {
-        std::fprintf(stderr, "%s: %s\n", text(SETUP_TEXT_TITLE).c_str(), text(SETUP_TEXT_NO_DIRECT3D).c_str());
+        std::fprintf(stderr, "volantrix-setup: no display found; the display settings need a graphical desktop session\n");
         return 1;
     }
     // The graphics system would take over the termination signals and turn
@@ -204,16 +328,12 @@ int runSetup(int argc, char** argv)
     ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
     std::unique_ptr<GfxSystem> system = GfxSystem::create();
     if (!system || system->adapterCount() == 0) {
-        GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
-                                                text(SETUP_TEXT_NO_DIRECT3D).c_str());
-        gtk_window_set_title(GTK_WINDOW(box), text(SETUP_TEXT_TITLE).c_str());
-        gtk_dialog_run(GTK_DIALOG(box));
-        gtk_widget_destroy(box);
+        showMessage(nullptr, textOr(texts, SETUP_TEXT_TITLE, DEFAULT_TITLE), textOr(texts, SETUP_TEXT_NO_DIRECT3D, ""));
         return 1;
     }
     SetupDialog dialog(store);
     dialog.loadDisplaySettings(buildDisplayModeList(*system));
-    SetupWindow window(dialog, texts);
+    SetupWindow window(dialog, texts, installDir);
     gtk_widget_show(window.window());
     while (!window.finished())
         gtk_main_iteration();
