@@ -8,6 +8,7 @@
 #include "ModelFixture.h"
 #include "aircraft/FlightFixtures.h"
 #include "aircraft/FuelTankPart.h"
+#include "host/math/Math.h"
 #include "platform/Mesh.h"
 #include "world/Particle.h"
 #include "world/ParticleEmitter.h"
@@ -222,6 +223,160 @@ TEST_F(EngineTest, ReadsItsBlockAndRefusesNoPowerOrNoSpeed)
         std::istringstream in(block(rpm, hp, 1000));
         EXPECT_EQ(part.readPartBlock(in, nullptr, &model), MODEL_FILE_ERROR) << rpm << " " << hp;
     }
+}
+
+// A rocket pushes along its own y axis with its full thrust at any throttle
+// and burns its fuel factor per second until the tank runs dry.
+TEST_F(EngineTest, RocketPushesAlongItsAxisUntilTheTankIsDry)
+{
+    engine->kind = ENGINE_ROCKET;
+    engine->rocketThrust = 4.0f;
+    engine->fuelFactor = 2.0f;
+    dMatrix3 r;
+    dRFromAxisAndAngle(r, 0, 0, 1, -PI / 2); // the engine's y axis along world x
+    dBodySetRotation(engine->bodyId, r);
+    engine->running = true;
+    setThrottle(-1.0f);
+    const dBodyID root = model.getPart(0)->bodyId;
+    const float mass = static_cast<float>([&] {
+        dMass m;
+        dBodyGetMass(root, &m);
+        return m.mass;
+    }());
+
+    engine->stepPart(0.01f);
+    const dReal* force = dBodyGetForce(root);
+    EXPECT_NEAR(force[0], 4.0f, 1e-4f);
+    EXPECT_NEAR(force[1], 0.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(engine->soundPitch, 1.0f);
+    dWorldStep(physicsWorld, 0.01);
+    EXPECT_NEAR(dBodyGetLinearVel(root)[0], 4.0f / mass * 0.01f, 1e-4f) << "the aircraft moves along the thrust";
+
+    int steps = 1;
+    while (engine->running && steps < 1000) {
+        engine->stepPart(0.01f);
+        ++steps;
+    }
+    EXPECT_FALSE(engine->running);
+    EXPECT_NEAR(steps * 0.01f, tank->capacity / 2.0f, 0.02f);
+    EXPECT_EQ(model.takeWarning().level, WARN_OUT_OF_FUEL);
+    dBodySetForce(root, 0, 0, 0);
+    engine->stepPart(0.01f);
+    EXPECT_FLOAT_EQ(dBodyGetForce(root)[0], 0.0f) << "a burnt-out rocket pushes no more";
+}
+
+// A turbine spools up towards the throttle's share of its top speed over its
+// spool time and pushes with five times its thrust times the squared speed.
+TEST_F(EngineTest, TurbineSpoolsUpAndDownAndThrustFollowsTheSquaredSpeed)
+{
+    engine->kind = ENGINE_TURBINE;
+    engine->turbineThrust = 2.0f;
+    engine->spoolTime = 2.0f;
+    engine->fuelFactor = 0.01f;
+    engine->running = true;
+    const dBodyID root = model.getPart(0)->bodyId;
+    struct Phase {
+        float position, seconds, speed;
+    };
+    // Full throttle for half the spool time gives half speed, for the whole
+    // of it full speed; idle (throttle 0.1) spools down again.
+    const Phase phases[] = {{1.0f, 1.0f, 0.5f}, {1.0f, 1.5f, 1.0f}, {-1.0f, 0.5f, 0.75f}, {-1.0f, 3.0f, 0.1f}};
+    for (const Phase& p : phases) {
+        setThrottle(p.position);
+        for (int i = 0; i < static_cast<int>(std::lround(p.seconds / 0.01f)); ++i) {
+            dBodySetForce(root, 0, 0, 0);
+            engine->stepPart(0.01f);
+        }
+        EXPECT_NEAR(engine->engineOmega / engine->maxOmega, p.speed, 1e-3f) << p.position << " " << p.seconds;
+        EXPECT_NEAR(engine->soundPitch, p.speed, 1e-3f);
+        EXPECT_NEAR(dBodyGetForce(root)[1], 5.0f * 2.0f * p.speed * p.speed, 1e-2f);
+    }
+
+    // With the tank dry the turbine runs down from where it is.
+    tank->level = 0.0f;
+    setThrottle(1.0f);
+    dBodySetForce(root, 0, 0, 0);
+    const float before = engine->engineOmega;
+    engine->stepPart(0.01f);
+    EXPECT_FALSE(engine->running);
+    EXPECT_LE(engine->engineOmega, before);
+}
+
+// The helicopter's kill switch throttles a running engine down to the idle
+// demand while the stick stays at full; an aircraft's engine ignores it.
+TEST_F(EngineTest, HelicopterKillSwitchRunsTheEngineDownAndBackUp)
+{
+    tank->unlimitedFuel = true;
+    for (int kind : {static_cast<int>(MODEL_HELICOPTER), 0}) {
+        model.modelKind = kind;
+        engine->resetMotion();
+        engine->running = true;
+        setThrottle(1.0f);
+        auto fly = [&](float seconds) {
+            for (int i = 0; i < static_cast<int>(std::lround(seconds / 0.01f)); ++i)
+                engine->stepPart(0.01f);
+            return engine->engineSpeedPercent();
+        };
+        const float full = fly(3.0f);
+        EXPECT_GT(full, 99.0f) << kind;
+        engine->flipKillSwitch();
+        const float killed = fly(2.0f);
+        if (kind == MODEL_HELICOPTER)
+            EXPECT_LT(killed, 15.0f);
+        else
+            EXPECT_NEAR(killed, full, 0.1f);
+        EXPECT_TRUE(engine->running) << "the switch only throttles down";
+        engine->flipKillSwitch();
+        EXPECT_NEAR(fly(3.0f), full, 0.1f) << kind;
+        engine->flipKillSwitch();
+        engine->resetMotion();
+        EXPECT_FALSE(engine->killSwitch) << "reset clears the switch";
+    }
+}
+
+// Under water the engine drowns: destroyed, stopped and off the aircraft;
+// a splash on the surface is no harm.
+TEST_F(EngineTest, EngineUnderWaterDrowns)
+{
+    struct Case {
+        float depth;
+        bool drowned;
+    };
+    for (const Case c : {Case{-1.0f, false}, Case{0.0001f, false}, Case{0.001f, true}}) {
+        engine->detached = 0;
+        engine->running = true;
+        model.takeWarning();
+        engine->waterDepth = c.depth;
+        engine->checkJointStress();
+        EXPECT_EQ(engine->running, !c.drowned) << c.depth;
+        EXPECT_EQ(engine->detached != 0, c.drowned) << c.depth;
+        EXPECT_EQ(model.takeWarning().level, c.drowned ? WARN_DESTROYED : WARN_NONE) << c.depth;
+    }
+    // A drowned engine drives nothing.
+    engine->shaftOmega = 300.0f;
+    setThrottle(1.0f);
+    engine->stepPart(0.01f);
+    EXPECT_EQ(engine->shaftOmega, 0.0f);
+    EXPECT_FALSE(engine->running);
+}
+
+// Changed power and top speed take effect through a recalculation: the
+// governed speed and the inertia follow the new values.
+TEST_F(EngineTest, RecalculatedEngineRunsToItsNewTopSpeed)
+{
+    engine->power = 2.0f;
+    engine->maxRpm = 9000.0f;
+    EXPECT_NEAR(engine->maxOmega, 18000.0f * TWO_PI / 60.0f, 1e-2f) << "nothing changes before";
+    engine->recalculateEngine();
+    EXPECT_NEAR(engine->maxOmega, 9000.0f * TWO_PI / 60.0f, 1e-2f);
+    EXPECT_NEAR(engine->powerKw, 2.0f * 0.7457f, 1e-5f);
+    EXPECT_NEAR(engine->engineInertia, 0.001f, 1e-9f);
+    engine->running = true;
+    tank->unlimitedFuel = true;
+    setThrottle(1.0f);
+    for (int i = 0; i < 3000; ++i)
+        engine->stepPart(0.01f);
+    EXPECT_NEAR(engine->engineOmega, 1.2f * 9000.0f * TWO_PI / 60.0f, 1.0f);
 }
 
 // --- Fuel tank

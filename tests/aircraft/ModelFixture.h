@@ -44,6 +44,8 @@ inline void writeBoxMesh(const std::string& path, const Vector3& lo, const Vecto
 struct PartSpec {
     int type = PART_BODY;
     std::string name = "body";
+    // A wave file in the model's folder, or "noSound".
+    std::string sound = "noSound";
     int parent = 0;
     Vector3 offset;
     Vector3 centreOfMass;
@@ -101,7 +103,7 @@ public:
 private:
     void writePart(std::ostream& out, const PartSpec& p, int index) const
     {
-        out << label("myType") << p.type << ' ' << p.name << ' ' << p.parent << " 1 0 noSound\n";
+        out << label("myType") << p.type << ' ' << p.name << ' ' << p.parent << " 1 0 " << p.sound << '\n';
         const std::pair<const char*, float> values[] = {
             {"inc", p.inc}, {"di", p.di}, {"sweep", p.sweep}, {"density", 20}, {"densityDist", 0.1f},
             {"dinc", 0}, {"ddi", 0}, {"ddensity", 20}, {"ddensityDist", 0.1f}, {"area", 1}, {"linDamp", 0.5f},

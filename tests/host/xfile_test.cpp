@@ -1,6 +1,7 @@
 #include "host/math/Math.h"
 #include "host/xfile/MeshBuilder.h"
 #include "host/xfile/XMesh.h"
+#include "support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -511,7 +512,8 @@ TEST(XMesh, LoadAndSaveFiles)
     EXPECT_EQ(mesh->faceCount(), 4);
     EXPECT_EQ(materials.size(), 2u);
 
-    const std::string saved = testing::TempDir() + "/xfile_saved.x";
+    const test::ScratchFolder scratch("vx-xfile");
+    const std::string saved = scratch.file("saved.x");
     ASSERT_EQ(saveXMesh(saved, *mesh, materials), 0);
     std::unique_ptr<XMesh> again;
     std::vector<XMaterial> againMaterials;
@@ -520,7 +522,6 @@ TEST(XMesh, LoadAndSaveFiles)
     EXPECT_TRUE(std::ranges::equal(again->indices(), mesh->indices()));
     EXPECT_TRUE(std::ranges::equal(again->attributes(), mesh->attributes()));
     EXPECT_EQ(againMaterials, materials);
-    std::remove(saved.c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "platform/Canvas.h"
+#include "support/scratch_folder.h"
 #include "support/shared_device.h"
 
 #include <algorithm>
@@ -285,7 +286,8 @@ void writeBmp(const std::string& path, int width, int height, const std::vector<
 
 TEST_F(CanvasTest, DataBitmapsKeepEightBitsAChannel)
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "vx_canvas_heights.bmp").string();
+    const vx::test::ScratchFolder scratch("vx-canvas");
+    const std::string path = scratch.file("heights.bmp");
     // Height steps of 1 that a 5- or 6-bit channel would merge.
     const std::vector<uint32_t> rgb = {0x010203, 0x040506, 0x070809, 0xFFFEFD, 0x000000, 0x808080};
     writeBmp(path, 3, 2, rgb);

@@ -5,6 +5,7 @@
 #include "host/files/Files.h"
 #include "host/xfile/MeshBuilder.h"
 #include "platform/Mesh.h"
+#include "support/scratch_folder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -44,8 +45,8 @@ protected:
     void SetUp() override
     {
         GraphicsFixture::SetUp();
-        folder_ = testing::TempDir() + "/mesh_drawing";
-        std::filesystem::create_directories(folder_);
+        scratch_ = std::make_unique<vx::test::ScratchFolder>("vx-mesh-drawing");
+        folder_ = scratch_->path().string();
         here_ = std::make_unique<ScopedDirectory>(folder_);
         ASSERT_TRUE(here_->ok());
         // Top half red, bottom half blue.
@@ -58,7 +59,7 @@ protected:
     void TearDown() override
     {
         here_.reset();
-        std::filesystem::remove_all(folder_);
+        scratch_.reset();
         GraphicsFixture::TearDown();
     }
 
@@ -74,6 +75,7 @@ protected:
         return mesh;
     }
 
+    std::unique_ptr<vx::test::ScratchFolder> scratch_;
     std::string folder_;
     std::unique_ptr<ScopedDirectory> here_;
 };
@@ -126,7 +128,7 @@ TEST_F(MeshDrawing, SecondMaterialSetGivesBackTheFirstTextures)
     MeshMaterial bad[3];
     bad[0].textureFileName = "missing.bmp";
     bad[1].textureFileName = folder_ + "/grey.bmp";
-    bad[2].textureFileName = "../mesh_drawing/grey.bmp";
+    bad[2].textureFileName = "../" + std::filesystem::path(folder_).filename().string() + "/grey.bmp";
     mesh->setMeshMaterials(bad, 3, renderer.get());
     EXPECT_EQ(renderer->cachedTextureCount(), 0);
     for (int i = 0; i < 3; ++i)

@@ -5,6 +5,8 @@
 #include "SceneryFixture.h"
 
 #include "scenery/ReflectiveWater.h"
+#include "scenery/SkyBox.h"
+#include "scenery/Windmill.h"
 #include "world/Particle.h"
 
 namespace vx::test {
@@ -149,34 +151,50 @@ TEST_F(SceneryTest, StyleZeroTurnsTheBumpMatrixWithTime)
     EXPECT_NEAR(water->bumpMatrix()[3], 0.5f * std::cos(1.0f), 1e-5f);
 }
 
-// A red box stands 5 m over a lake whose surface is clear (TRA 0) and whose
-// reflection is opaque (REFL 1): its mirror image shows below the waterline.
+// A lake 30 m before the eye whose surface is clear (TRA 0) and whose
+// reflection is opaque (REFL 1), for what stands over it.
+class Lake : public SceneryTest {
+protected:
+    void buildLake(int reflectionSize, int wavy)
+    {
+        SceneSetup setup;
+        setup.reflectionSize = reflectionSize;
+        setup.wavyReflections = std::uint8_t(wavy);
+        newScene(setup);
+        scene->createReflectionTargets(renderer);
+        writeTga("stream.tga", 16, 16, solid(0xFF103050));
+        water = read(new ReflectiveWater, "DIM 200 200 POS 0 0 30 RES 9 9 BUMP 16 16 1 1 TEX 4 4 VEL 0 0 0 STY 0 "
+                                          "REFL 1 REFR 0 TRA 0 SPD 0");
+        ASSERT_NE(water, nullptr);
+    }
+
+    // The row where the mirror image of a point 5 m over the water 30 m
+    // ahead shows to an eye 5 m over it looking level: 10 m below the eye
+    // line at 30 m.
+    static int mirrorRow() { return int(H / 2 + (10.0f / 30.0f) / std::tan(PI / 8) * (H / 2)); }
+
+    ReflectiveWater* water = nullptr;
+};
+
+// A red box stands 5 m over the lake: its mirror image shows below the waterline.
 struct MirrorCase {
     const char* name;
     int wavy;
 };
 
-class LakeMirror : public SceneryTest, public ::testing::WithParamInterface<MirrorCase> {
+class LakeMirror : public Lake, public ::testing::WithParamInterface<MirrorCase> {
 protected:
     void build(int reflectionSize)
     {
-        SceneSetup setup;
-        setup.reflectionSize = reflectionSize;
-        setup.wavyReflections = std::uint8_t(GetParam().wavy);
-        newScene(setup);
-        scene->createReflectionTargets(renderer);
-        writeTga("stream.tga", 16, 16, solid(0xFF103050));
+        buildLake(reflectionSize, GetParam().wavy);
+        if (HasFatalFailure())
+            return;
         writeBoxModel("box.x", {-2, -2, -2}, {2, 2, 2}, {1, 0.1f, 0.1f, 1});
-        water = read(new ReflectiveWater, "DIM 200 200 POS 0 0 30 RES 9 9 BUMP 16 16 1 1 TEX 4 4 VEL 0 0 0 STY 0 "
-                                          "REFL 1 REFR 0 TRA 0 SPD 0");
-        ASSERT_NE(water, nullptr);
         auto* box = new WorldObject(scene->getModel("box.x"));
         box->position = {0, 5, 30};
         box->updateTransform();
         add(box);
     }
-
-    ReflectiveWater* water = nullptr;
 };
 
 TEST_P(LakeMirror, BoxShowsMirroredBelowTheWaterline)
@@ -189,8 +207,7 @@ TEST_P(LakeMirror, BoxShowsMirroredBelowTheWaterline)
     EXPECT_EQ(water->bumpTexture() != nullptr, GetParam().wavy == 1);
     const std::uint32_t direct = centre();
     EXPECT_GT(red(direct), 0x80) << std::hex << direct;
-    // The mirrored centre (0, -5, 30) lies 10 m below the eye line at 30 m.
-    const int mirrorY = int(H / 2 + (10.0f / 30.0f) / std::tan(PI / 8) * (H / 2));
+    const int mirrorY = mirrorRow();
     const std::uint32_t mirrored = pixel(W / 2, mirrorY);
     EXPECT_LE(colourGap(mirrored, direct), 40) << std::hex << mirrored << " vs " << direct;
     // Halfway between box and image lies only the clear surface over the reflected sky.
@@ -207,12 +224,63 @@ TEST_P(LakeMirror, WithoutReflectionTargetsTheLakeShowsNoImage)
     EXPECT_FALSE(scene->reflectionTargets.exist());
     render({0, 5, 0}, {0, 5, 30});
     EXPECT_EQ(water->reflectionTexture, nullptr);
-    const int mirrorY = int(H / 2 + (10.0f / 30.0f) / std::tan(PI / 8) * (H / 2));
-    EXPECT_LT(red(pixel(W / 2, mirrorY)), 0x40);
+    EXPECT_LT(red(pixel(W / 2, mirrorRow())), 0x40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bumps, LakeMirror, ::testing::Values(MirrorCase{"flat", 0}, MirrorCase{"wavy", 1}),
                          [](const auto& info) { return info.param.name; });
+
+// The sky box and a windmill over the lake, with reflection targets.
+class LakeReflections : public Lake {
+protected:
+    void SetUp() override
+    {
+        Lake::SetUp();
+        if (HasFatalFailure())
+            return;
+        buildLake(256, 0);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(scene->reflectionTargets.exist());
+    }
+};
+
+// Looking steeply down into the lake shows the sky box's top face, the face
+// the eye sees looking as steeply up; looking level at the far shore of the
+// water shows the face ahead.
+TEST_F(LakeReflections, SkyBoxShowsItsFacesMirroredInTheWater)
+{
+    const char* names[SkyBox::FACES] = {"pos_y.bmp", "neg_y.bmp", "pos_z.bmp", "neg_z.bmp", "neg_x.bmp", "pos_x.bmp"};
+    const std::uint32_t colours[SkyBox::FACES] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    for (int i = 0; i < SkyBox::FACES; ++i)
+        writeBmp(names[i], 16, 16, solid(colours[i]));
+    ASSERT_NE(read(new SkyBox, "SIZE 500"), nullptr);
+
+    render({0, 5, 0}, {0, 12, 2});
+    EXPECT_LE(colourGap(centre(), colours[0]), 8) << std::hex << centre() << " looking up";
+    render({0, 5, 0}, {0, 0, 2});
+    ASSERT_NE(water->reflectionTexture, nullptr);
+    EXPECT_LE(colourGap(centre(), colours[0]), 40) << std::hex << centre() << " the top face in the water";
+    render({0, 5, 0}, {0, 5, 30});
+    EXPECT_LE(colourGap(pixel(W / 2, mirrorRow()), colours[2]), 40)
+        << std::hex << pixel(W / 2, mirrorRow()) << " the face ahead in the water";
+    EXPECT_LE(colourGap(pixel(W / 2, H / 4), colours[2]), 8) << "and above the horizon";
+}
+
+// A windmill's tower 5 m over the lake shows upside down below the waterline.
+TEST_F(LakeReflections, WindmillTowerShowsMirroredBelowTheWaterline)
+{
+    writeBoxModel("tower.x", {-2, -2, -2}, {2, 2, 2}, {1, 0.1f, 0.1f, 1});
+    Windmill* mill = read(new Windmill, "ALPHA 0 0 tower.x POS 0 5 30 OR 0 0 0 SC 1 1 1 TER 0 0 MISC 0 0 ROT 0 0 1 1");
+    ASSERT_NE(mill, nullptr);
+    EXPECT_EQ(mill->rotor, nullptr) << "no rotor model";
+    render({0, 5, 0}, {0, 5, 30});
+    const std::uint32_t direct = centre();
+    EXPECT_GT(red(direct), 0x80) << std::hex << direct;
+    const std::uint32_t mirrored = pixel(W / 2, mirrorRow());
+    EXPECT_LE(colourGap(mirrored, direct), 40) << std::hex << mirrored << " vs " << direct;
+    EXPECT_LT(red(pixel(W / 2, (H / 2 + mirrorRow()) / 2 + 20)), 0x40) << "only water between them";
+}
 
 // The surface alone (REFL 0, TRA 1): the stream texture's colour, lit white.
 TEST_F(SceneryTest, OpaqueSurfaceShowsTheStreamTexture)

@@ -440,6 +440,35 @@ TEST_F(DisplayModePage, AModeLeftUnansweredForSevenSecondsIsUndone)
     }
 }
 
+// From full screen, a new full-screen mode left unanswered goes back to the
+// full screen it came from: the device at the desktop's size again.
+TEST_F(DisplayModePage, AModeLeftUnansweredInFullScreenGoesBackToFullScreen)
+{
+    settings.general.resolution = -1;
+    GraphicsScreen page;
+    open(page);
+    chooseDesktopMode(page);
+    answerWith(500, true);
+    clickCentre(page, *page.okButton());
+    ASSERT_FALSE(settings.general.windowed);
+    const auto stored = storedValues(settings);
+
+    chooseDesktopMode(page);
+    frames.presents = 0;
+    answerWith(3500, false);
+    clickCentre(page, *page.okButton());
+    frames.script = nullptr;
+    EXPECT_EQ(frames.presents, 4) << "the question ran out";
+    EXPECT_FALSE(page.done);
+    EXPECT_EQ(changedValues(stored, storedValues(settings)), (std::map<std::string, std::string>{}));
+    EXPECT_FALSE(settings.general.windowed);
+    ASSERT_TRUE(graphicsReady());
+    EXPECT_EQ(graphicsDevice->screenWidth(), int(desktopWidth)) << "full screen again";
+    EXPECT_EQ(graphicsDevice->screenHeight(), int(desktopHeight));
+    ASSERT_NE(page.okButton(), nullptr) << "loaded again on the restored device";
+    EXPECT_EQ(page.okButton()->graphicsDevice(), graphicsDevice);
+}
+
 TEST_F(DisplayModePage, AFailedCreationRestoresTheWindowAndSaysSo)
 {
     // A stored full-screen mode the adapter does not have.

@@ -158,6 +158,47 @@ TEST_F(CreditsTest, LinesTypeOutAndTheLogoCycles)
     EXPECT_GT(page.line(4)->visibleCount(), 0);
 }
 
+// What the page draws: the version line types out in green, the web
+// address appears as a button after its delay and the logo plays bottom left.
+TEST_F(CreditsTest, DrawsTheTypedLinesTheWebButtonAndTheLogo)
+{
+    CreditsScreen page;
+    page.prepare();
+    ASSERT_EQ(page.load(), 0);
+    auto count = [&](float x0, float y0, float x1, float y1, auto test) {
+        const std::vector<uint32_t> pixels = readBackBuffer(*graphics);
+        int n = 0;
+        for (int y = int(y0 * SHARED_HEIGHT); y < int(y1 * SHARED_HEIGHT); ++y)
+            for (int x = int(x0 * SHARED_WIDTH); x < int(x1 * SHARED_WIDTH); ++x)
+                n += test(pixels[size_t(y) * SHARED_WIDTH + size_t(x)]) ? 1 : 0;
+        return n;
+    };
+    auto green = [](uint32_t p) { return ((p >> 8) & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) < 0x60 && (p & 0xFF) < 0x60; };
+    // The version line's box, the web button's box and the logo's box.
+    auto versionGreen = [&] { return count(0.4f, 0.25f, 0.6f, 0.3f, green); };
+    tick(page, 0);
+    page.render();
+    EXPECT_EQ(versionGreen(), 0) << "nothing typed yet";
+    const std::vector<uint32_t> before = readBackBuffer(*graphics);
+    auto changed = [&](float x0, float y0, float x1, float y1) {
+        const std::vector<uint32_t> now = readBackBuffer(*graphics);
+        int n = 0;
+        for (int y = int(y0 * SHARED_HEIGHT); y < int(y1 * SHARED_HEIGHT); ++y)
+            for (int x = int(x0 * SHARED_WIDTH); x < int(x1 * SHARED_WIDTH); ++x)
+                n += (now[size_t(y) * SHARED_WIDTH + size_t(x)] & 0xFFFFFF) !=
+                             (before[size_t(y) * SHARED_WIDTH + size_t(x)] & 0xFFFFFF)
+                         ? 1
+                         : 0;
+        return n;
+    };
+    runTo(page, 4000);
+    page.render();
+    EXPECT_GT(versionGreen(), 40) << "the version line in green";
+    EXPECT_GT(changed(0.4f, 0.55f, 0.6f, 0.6f), 100) << "the web button";
+    EXPECT_GT(changed(0.25f, 0.5f, 0.75f, 0.55f), 40) << "the fourth line";
+    EXPECT_GT(count(0.01f, 0.91f, 0.31f, 0.97f, [](uint32_t p) { return (p & 0xFFFFFF) != 0; }), 100) << "the logo";
+}
+
 TEST_F(CreditsTest, OkEscapeAndReturnEndThePage)
 {
     {

@@ -131,6 +131,7 @@ protected:
             return;
         ASSERT_NE(pageInput(), nullptr);
         inputDevices = pageInput();
+        settleMouse(*pageInput(), sharedDevice().window->sdlWindow());
         scriptedNow = 5000;
         savedMillis = pageMillis;
         savedPause = pagePause;

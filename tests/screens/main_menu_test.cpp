@@ -1,5 +1,6 @@
 #include "page_fixture.h"
 
+#include "screens/GraphicsScreen.h"
 #include "screens/MainMenuScreen.h"
 #include "widgets/TextLabel.h"
 
@@ -284,6 +285,72 @@ TEST_F(MainMenuTest, WithoutAFlightScreenOnePilotOnlyClicks)
     EXPECT_FALSE(page.done);
     EXPECT_EQ(frames.presents, 0);
     EXPECT_FALSE(page.button(BUTTON_SPANNER)->isEnabled()) << "no graphics page yet";
+}
+
+// Pixels in which two pictures of the whole back buffer differ clearly.
+int differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        int gap = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            gap = std::max(gap, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
+        n += gap > 24 ? 1 : 0;
+    }
+    return n;
+}
+
+// The spanner and credits buttons show their pages until Escape or Return
+// ends them, then the menu is back as it was.
+TEST_F(MainMenuTest, SpannerAndCreditsShowTheirPagesAndComeBack)
+{
+    menuPages.graphics = [](bool withThumbs) { return std::make_unique<GraphicsScreen>(withThumbs); };
+    struct Case {
+        int button;
+        SDL_Scancode close;
+    };
+    for (const Case c : {Case{BUTTON_SPANNER, SDL_SCANCODE_ESCAPE}, Case{BUTTON_CREDITS, SDL_SCANCODE_RETURN}}) {
+        MainMenuScreen page;
+        ASSERT_EQ(page.load(), 0);
+        ASSERT_TRUE(page.button(c.button)->isEnabled()) << c.button;
+        page.render();
+        const std::vector<uint32_t> menu = readBackBuffer(*graphics);
+        std::vector<uint32_t> shown;
+        frames.presents = 0;
+        frames.script = [&](int frame) {
+            scriptedNow += 50;
+            if (frame == 2)
+                shown = readBackBuffer(*graphics);
+            if (frame == 3)
+                press(c.close);
+            if (frame == 4)
+                release(c.close);
+        };
+        clickOn(page, *page.button(c.button));
+        frames.script = nullptr;
+        EXPECT_GE(frames.presents, 3) << c.button;
+        ASSERT_FALSE(shown.empty()) << c.button;
+        EXPECT_GT(differingPixels(shown, menu), SHARED_WIDTH * SHARED_HEIGHT / 10) << "another page was shown " << c.button;
+        EXPECT_FALSE(page.done) << c.button;
+        ASSERT_NE(page.button(c.button), nullptr) << "the menu loaded again";
+        settle();
+        page.render();
+        // Back as before but for the hover text of the button under the mouse.
+        EXPECT_LT(differingPixels(readBackBuffer(*graphics), menu), SHARED_WIDTH * SHARED_HEIGHT / 40)
+            << "the menu is back " << c.button;
+    }
+}
+
+// The help button opens the installed help page of the menu's language.
+TEST_F(MainMenuTest, HelpOpensTheLanguagesHelpPage)
+{
+    FakeViewer viewer;
+    MainMenuScreen page;
+    ASSERT_EQ(page.load(), 0);
+    clickOn(page, *page.button(BUTTON_HELP));
+    EXPECT_EQ(viewer.opened(), installPath("help") + "/English_Help.html");
+    EXPECT_FALSE(page.done);
+    EXPECT_EQ(frames.presents, 0) << "no failure page";
 }
 
 TEST_F(MainMenuTest, ExitAndEscapeEndTheMenuWithResultZero)

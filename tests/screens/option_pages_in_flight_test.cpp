@@ -32,6 +32,7 @@ protected:
             return;
         mouse = pageInput();
         ASSERT_NE(mouse, nullptr);
+        settleMouse(*mouse, sharedDevice().window->sdlWindow());
         scriptedNow = 5000;
         pageMillis = scriptedMillis;
         pagePause = scriptedPause;

@@ -89,6 +89,15 @@ inline void pushLeftTo(SDL_Window* window, bool down)
     ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
+// The mouse with its button up and nothing pending: it keeps a click that
+// another test made on a window of its own until it is next read.
+inline void settleMouse(InputDevices& input, SDL_Window* window)
+{
+    pushLeftTo(window, false);
+    input.pollMouse();
+    input.pollMouse();
+}
+
 // The centre of an element in back-buffer pixels.
 inline void elementCentre(const ScreenElement& e, int& x, int& y, int width = SHARED_WIDTH, int height = SHARED_HEIGHT)
 {

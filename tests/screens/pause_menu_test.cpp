@@ -120,6 +120,57 @@ TEST_F(PauseMenuTest, ThumbsOfMissingPagesStayDisabled)
     EXPECT_FALSE(page.done);
 }
 
+// The landscape, controller and graphics thumbs open their pages inside the
+// flight with the flight's choices, and store what the page chose.
+TEST_F(PauseMenuTest, LandscapeControllerAndGraphicsThumbsOpenTheirPages)
+{
+    menuPages.landscape = [this](int32_t landscape, bool& photo, bool photoAllowed) {
+        log.push_back("landscape " + std::to_string(landscape) + (photo ? " photo" : "") +
+                      (photoAllowed ? " photos allowed" : ""));
+        photo = true;
+        return std::make_unique<RecordingPage>(log, "landscape", 4);
+    };
+    menuPages.controllerWizard = [this](int32_t controller, bool autoStart) {
+        log.push_back("controller " + std::to_string(controller) + (autoStart ? " auto" : ""));
+        return std::make_unique<RecordingPage>(log, "controller", 7);
+    };
+    menuPages.graphics = [this](bool withThumbs) {
+        log.push_back(withThumbs ? "graphics with thumbs" : "graphics");
+        return std::make_unique<RecordingPage>(log, "graphics", 0);
+    };
+    settings.singlePilot.landscape = 2;
+    settings.singlePilot.photo = false;
+    settings.singlePilot.controller = 3;
+    PauseMenuScreen menu;
+    menu.setParentFlight(&flight, &flight.reloadAll);
+    menu.prepare();
+    ASSERT_EQ(menu.load(), 0);
+    finishSlideIn(menu);
+    for (int thumb : {1, 2, 5})
+        EXPECT_TRUE(menu.thumb(thumb)->isEnabled()) << thumb;
+
+    struct Click {
+        int thumb;
+        std::vector<std::string> log;
+    };
+    const Click clicks[] = {
+        {1, {"landscape 2 photos allowed", "landscape run in flight", "flight unload"}},
+        {2, {"controller 3", "controller run in flight"}},
+        {5, {"graphics with thumbs", "graphics run in flight"}},
+    };
+    for (const Click& c : clicks) {
+        log.clear();
+        clickOn(menu, *menu.thumb(c.thumb));
+        EXPECT_EQ(log, c.log) << c.thumb;
+        EXPECT_FALSE(menu.done) << c.thumb;
+        ASSERT_NE(menu.thumb(c.thumb), nullptr) << "loaded again";
+    }
+    EXPECT_EQ(settings.singlePilot.landscape, 4);
+    EXPECT_TRUE(settings.singlePilot.photo);
+    EXPECT_EQ(flight.reloadAll, 1) << "another landscape needs a new scene";
+    EXPECT_EQ(settings.singlePilot.controller, 7);
+}
+
 using PauseMenuSlideIn = PageTest;
 
 TEST_F(PauseMenuSlideIn, EscapeDuringTheSlideInEndsAtOnceWithoutSlideOut)

@@ -11,6 +11,19 @@
 
 namespace vx::test {
 
+// A windowed device and renderer with the window's client size; false when
+// the device cannot be made.
+inline bool openTestDevice(Window* window, std::unique_ptr<GraphicsDevice>& graphics, std::unique_ptr<Renderer>& renderer)
+{
+    graphics = std::make_unique<GraphicsDevice>(window);
+    if (gfxFailed(graphics->initDirect3D()) || gfxFailed(graphics->createDevice(false, 0, 0, true, false))) {
+        graphics.reset();
+        return false;
+    }
+    renderer = std::make_unique<Renderer>(graphics.get());
+    return true;
+}
+
 // False when the window or the device cannot be made; a window that opened is kept.
 inline bool openTestGraphics(const char* title, int width, int height, bool resizable, std::unique_ptr<Window>& window,
                              std::unique_ptr<GraphicsDevice>& graphics, std::unique_ptr<Renderer>& renderer)
@@ -22,15 +35,7 @@ inline bool openTestGraphics(const char* title, int width, int height, bool resi
     config.visible = false;
     config.resizable = resizable;
     window = Window::create(config);
-    if (!window)
-        return false;
-    graphics = std::make_unique<GraphicsDevice>(window.get());
-    if (gfxFailed(graphics->initDirect3D()) || gfxFailed(graphics->createDevice(false, 0, 0, true, false))) {
-        graphics.reset();
-        return false;
-    }
-    renderer = std::make_unique<Renderer>(graphics.get());
-    return true;
+    return window && openTestDevice(window.get(), graphics, renderer);
 }
 
 } // namespace vx::test

@@ -3,6 +3,7 @@
 // made at first use and closed when the program's tests end: opening and
 // closing GL windows test after test leaks inside the GL libraries.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +19,9 @@ struct SharedGraphics {
     std::unique_ptr<Window> window;
     std::unique_ptr<GraphicsDevice> graphics;
     std::unique_ptr<Renderer> renderer;
+    // A fixture with a window of its own leaves its GL context current, or
+    // none once it closed: each use makes this device's context current again.
+    SDL_GLContext context = nullptr;
 
     static SharedGraphics& instance()
     {
@@ -25,20 +29,31 @@ struct SharedGraphics {
         return shared;
     }
 
-    // False when no device could be made; the window stays as first opened.
+    // A device whose back buffer has the given size; false when none could
+    // be made. Another size keeps the window and makes the device anew for
+    // its new client size, as the program does after a resize.
     bool open(int width, int height)
     {
-        if (renderer)
-            return true;
-        if (!openTestGraphics("render test", width, height, true, window, graphics, renderer)) {
-            close();
-            return false;
+        if (renderer && graphics->screenWidth() == width && graphics->screenHeight() == height)
+            return SDL_GL_MakeCurrent(window->sdlWindow(), context) == 0;
+        bool opened = false;
+        if (window) {
+            renderer.reset();
+            graphics.reset();
+            window->setClientSize(width, height);
+            opened = openTestDevice(window.get(), graphics, renderer);
+        } else {
+            opened = openTestGraphics("render test", width, height, true, window, graphics, renderer);
         }
-        return true;
+        if (!opened)
+            close();
+        context = opened ? SDL_GL_GetCurrentContext() : nullptr;
+        return opened;
     }
 
     void close()
     {
+        context = nullptr;
         renderer.reset();
         graphics.reset();
         window.reset();

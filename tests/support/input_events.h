@@ -51,15 +51,16 @@ inline void pushFocus(bool gained, Uint32 windowId = 0)
     pushEvent(e);
 }
 
-// A virtual flight stick with 8 axes, 32 buttons and 4 hats, detached when it goes.
+// A virtual flight stick with 8 axes (unless told fewer), 32 buttons and 4
+// hats, detached when it goes.
 class VirtualStick {
 public:
-    explicit VirtualStick(std::string name) : name_(std::move(name))
+    explicit VirtualStick(std::string name, int axes = 8) : name_(std::move(name))
     {
         SDL_VirtualJoystickDesc desc{};
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         desc.type = SDL_JOYSTICK_TYPE_FLIGHT_STICK;
-        desc.naxes = 8;
+        desc.naxes = static_cast<Uint16>(axes);
         desc.nbuttons = 32;
         desc.nhats = 4;
         desc.name = name_.c_str();

@@ -6,6 +6,7 @@
 #include "host/fonts/FontRenderer.h"
 #include "support/test_graphics.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +31,9 @@ struct SharedDevice {
     std::unique_ptr<GraphicsDevice> graphics;
     std::unique_ptr<Renderer> renderer;
     GfxDevice* device = nullptr;
+    // Made current again for each test: one with a window of its own leaves
+    // its GL context current, or none once it closed.
+    SDL_GLContext context = nullptr;
 };
 
 constexpr int SHARED_WIDTH = 800;
@@ -41,8 +45,10 @@ inline SharedDevice& sharedDevice()
     static SharedDevice* shared = [] {
         auto* s = new SharedDevice;
         setProgramFontFile(testFontFile());
-        if (openTestGraphics("device test", SHARED_WIDTH, SHARED_HEIGHT, false, s->window, s->graphics, s->renderer))
+        if (openTestGraphics("device test", SHARED_WIDTH, SHARED_HEIGHT, false, s->window, s->graphics, s->renderer)) {
             s->device = s->graphics->device();
+            s->context = SDL_GL_GetCurrentContext();
+        }
         return s;
     }();
     return *shared;
@@ -75,6 +81,7 @@ protected:
     {
         SharedDevice& s = sharedDevice();
         ASSERT_NE(s.graphics, nullptr) << "no GL device";
+        ASSERT_EQ(SDL_GL_MakeCurrent(s.window->sdlWindow(), s.context), 0) << SDL_GetError();
         graphics = s.graphics.get();
         renderer = s.renderer.get();
         device = s.device;
