@@ -5,11 +5,16 @@
 
 namespace vx {
 
-uint32_t clockMillis()
+int64_t clockNanos()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
+    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+uint32_t clockMillis()
+{
+    return uint32_t(uint64_t(clockNanos()) / 1000000u);
 }
 
 void sleepMillis(uint32_t ms)

@@ -1,8 +1,9 @@
 #include "host/serial/SerialLine.h"
 
+#include "host/clock/Clock.h"
+
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <system_error>
 #include <fcntl.h>
 #include <poll.h>
@@ -40,13 +41,6 @@ SerialOpenResult serialOpenResultOf(int errnoValue)
 }
 
 namespace {
-
-int64_t monotonicNanos()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 bool configureRaw(int fd)
 {
@@ -94,7 +88,7 @@ SerialOpenResult SerialLine::open(int portNumber, SerialReceiver& receiver)
     }
     // What waited before the open is part of packets whose start was never seen.
     tcflush(fd, TCIFLUSH);
-    const int64_t openedAt = monotonicNanos();
+    const int64_t openedAt = clockNanos();
     fd_ = fd;
     wakeFd_ = wakeFd;
     try {
@@ -136,7 +130,7 @@ void SerialLine::readLoop(SerialReceiver& receiver, int64_t openedAt)
         // A silent line is waited on without a time-out: it costs nothing.
         int timeoutMs = -1;
         if (!silent) {
-            const int64_t left = lastArrival + quiet - monotonicNanos();
+            const int64_t left = lastArrival + quiet - clockNanos();
             timeoutMs = left <= 0 ? 0 : int((left + 999'999) / 1'000'000);
         }
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
@@ -166,7 +160,7 @@ void SerialLine::readLoop(SerialReceiver& receiver, int64_t openedAt)
             receiver.lineFailed();
             return;
         }
-        const int64_t now = monotonicNanos();
+        const int64_t now = clockNanos();
         if (!silent && now - n * SERIAL_CHARACTER_NANOS - lastArrival >= silence)
             receiver.fellSilent();
         silent = false;
